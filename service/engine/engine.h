@@ -1,0 +1,51 @@
+#pragma once
+// Public face of the astrology engine: pure computation, no HTTP.
+// Each reading returns the reply object exactly as the service sends it.
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+
+namespace astro::engine {
+
+using Json = nlohmann::ordered_json;
+
+struct Date {
+    int y = 0, m = 0, d = 0;
+};
+
+enum class Lang { En, Hi };
+
+// A place on Earth. tzId is an IANA zone ("Asia/Kolkata") when known; otherwise
+// tzHours (hours east of Greenwich) is used as a fixed offset.
+struct Place {
+    std::string name;
+    double lat = 0;
+    double lon = 0;
+    std::string tzId;
+    double tzHours = 0;
+};
+
+struct Birth {
+    std::string name;
+    Date date;
+    int hour = 12;
+    int minute = 0;
+    Place place;
+};
+
+// Input the engine cannot compute from (unknown activity, date out of the
+// ephemeris range, ...). The server answers it with 422 and the message.
+struct BadInput : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Offset from UTC in hours at local noon of the given civil date.
+double utcOffsetHours(const Place& place, Date date);
+
+Json kundli(const Birth& birth, Lang lang);
+Json panchang(Date day, const Place& place, Lang lang, std::int64_t nowUnixSeconds);
+Json muhurta(const std::string& activity, Date start, int days, const Place& place, Lang lang);
+
+} // namespace astro::engine
