@@ -1,0 +1,155 @@
+#include "api/api.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrlQuery>
+#include <memory>
+
+Api::Api(QNetworkAccessManager& client, QString base, QString cookieName)
+    : cookieName(std::move(cookieName)), client(client), baseUrl(std::move(base)), baseParsed(baseUrl) {
+    while (baseUrl.endsWith(QLatin1Char('/'))) baseUrl.chop(1);
+    baseParsed = QUrl(baseUrl);
+}
+
+QString Api::abs(const QString& path) const {
+    if (path.isEmpty()) return path;
+    if (path.startsWith(QLatin1String("http://")) || path.startsWith(QLatin1String("https://"))) return path;
+    return baseUrl + (path.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + path;
+}
+
+QUrl Api::uri(const QString& path, const Query& query) const {
+    QUrl url(abs(path));
+    QList<QPair<QString, QString>> entries;
+    auto setEntry = [&entries](const QString& name, const QString& value) {
+        for (auto& e : entries) {
+            if (e.first == name) {
+                e.second = value;
+                return;
+            }
+        }
+        entries.append({name, value});
+    };
+    for (const auto& item : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) setEntry(item.first, item.second);
+    for (const auto& item : query) setEntry(item.first, item.second);
+    entries.removeIf([](const auto& e) { return e.second.isEmpty(); });
+    if (entries.isEmpty()) {
+        if (url.hasQuery()) url.setQuery(QString());
+        return url;
+    }
+    // Form-style encoding: every reserved character escaped, blanks as '+'.
+    QByteArray encoded;
+    for (const auto& e : entries) {
+        if (!encoded.isEmpty()) encoded += '&';
+        encoded += QUrl::toPercentEncoding(e.first).replace("%20", "+");
+        encoded += '=';
+        encoded += QUrl::toPercentEncoding(e.second).replace("%20", "+");
+    }
+    url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
+    return url;
+}
+
+bool Api::sameOrigin(const QUrl& url) const {
+    auto port = [](const QUrl& u) { return u.port(u.scheme() == QLatin1String("https") ? 443 : 80); };
+    return url.scheme().compare(baseParsed.scheme(), Qt::CaseInsensitive) == 0 &&
+           url.host().compare(baseParsed.host(), Qt::CaseInsensitive) == 0 && port(url) == port(baseParsed);
+}
+
+QList<QPair<QByteArray, QByteArray>> Api::headers(const QUrl& url, const QByteArray& accept) const {
+    QList<QPair<QByteArray, QByteArray>> out{{"Accept", accept}};
+    if (token && sameOrigin(url)) out.append({"Cookie", (cookieName + QLatin1Char('=') + *token).toUtf8()});
+    return out;
+}
+
+QNetworkRequest Api::request(const QUrl& url, const QByteArray& accept) const {
+    QNetworkRequest req(url);
+    for (const auto& h : headers(url, accept)) req.setRawHeader(h.first, h.second);
+    // The session cookie is ours to attach; the transport's jar neither sends nor keeps cookies.
+    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    return req;
+}
+
+Json Api::decode(int status, const QByteArray& body) {
+    std::optional<Json> parsed = reply::parse(body);
+    Json object = parsed && parsed->is_object() ? std::move(*parsed) : Json::object();
+    if (status < 400) return object;
+    QString message;
+    const Json& error = reply::at(object, "error");
+    const Json& detail = reply::at(object, "detail");
+    if (!error.is_null())
+        message = reply::text(error);
+    else if (!detail.is_null())
+        message = reply::text(detail);
+    else
+        message = QStringLiteral("Something went wrong (%1).").arg(status);
+    throw ApiException(status, message);
+}
+
+namespace {
+
+struct Finished {
+    int status = 0;
+    QByteArray body;
+    QString contentType;
+};
+
+// Waits for the reply; throws TransportError when no HTTP reply arrived.
+QCoro::Task<Finished> finish(QNetworkReply* raw) {
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(raw, [](QNetworkReply* r) { r->deleteLater(); });
+    co_await qCoro(reply.get()).waitForFinished();
+    QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) throw TransportError(reply->errorString());
+    Finished out;
+    out.status = status.toInt();
+    out.body = reply->readAll();
+    out.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    co_return out;
+}
+
+} // namespace
+
+QCoro::Task<Json> Api::get(QString path, Query query) {
+    QNetworkRequest req = request(uri(path, query), "application/json");
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    Finished done = co_await finish(client.get(req));
+    co_return decode(done.status, done.body);
+}
+
+QCoro::Task<Json> Api::postJson(QString path, Json body) {
+    QNetworkRequest req = request(uri(path), "application/json");
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    Finished done = co_await finish(client.post(req, reply::dump(body)));
+    co_return decode(done.status, done.body);
+}
+
+QCoro::Task<Bytes> Api::getBytes(QString path) {
+    QNetworkRequest req = request(uri(path), "*/*");
+    // A redirect here means the service wants a sign-in; never follow it with the cookie.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    Finished done = co_await finish(client.get(req));
+    if (done.status >= 400) decode(done.status, done.body);
+    if (done.status >= 300) throw ApiException(401, QStringLiteral("Sign in again."));
+    co_return Bytes{done.body,
+                    done.contentType.isEmpty() ? QStringLiteral("application/octet-stream") : done.contentType};
+}
+
+BaseUrlResult baseUrlFrom(const QString& commandLine, const QString& environment) {
+    QString chosen = !commandLine.isEmpty() ? commandLine
+                     : !environment.isEmpty() ? environment
+                                              : QString::fromLatin1(kDefaultBaseUrl);
+    QUrl url(chosen.trimmed(), QUrl::StrictMode);
+    QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        return {{}, QStringLiteral("not an http(s) address: ") + chosen};
+    if (scheme == QLatin1String("http")) {
+        QHostAddress address(url.host());
+        bool loopback = url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+                        (!address.isNull() && address.isLoopback());
+        if (!loopback) return {{}, QStringLiteral("plain http is only allowed for this computer: ") + chosen};
+    }
+    QString out = url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+    return {out, {}};
+}

@@ -1,0 +1,25 @@
+#include "core/app_context.h"
+
+#include "core/cities.h"
+
+AppContext::AppContext(std::unique_ptr<KvStore> kv, std::unique_ptr<Platform> platform,
+                       std::unique_ptr<CredentialStore> credentials, const QString& baseUrl)
+    : cities(builtInCities()), kvStore(std::move(kv)), platformImpl(std::move(platform)),
+      credentialStore(std::move(credentials)) {
+    // A transport-level limit so a stalled connection ends instead of hanging forever.
+    nam.setTransferTimeout(60000);
+    apiImpl = std::make_unique<Api>(nam, baseUrl);
+    service = std::make_unique<AstroService>(*apiImpl, kvStore.get());
+    peopleStore = std::make_unique<People>(kvStore.get());
+}
+
+AppContext::~AppContext() = default;
+
+namespace {
+QCoro::Task<> loadPeople(People* people) { co_await people->load(); }
+} // namespace
+
+void AppContext::startBackgroundLoads() {
+    loadPeople(peopleStore.get());
+    loadCities(*service, cities);
+}

@@ -1,0 +1,116 @@
+#include "core/json.h"
+
+#include <cmath>
+
+namespace reply {
+
+namespace {
+const Json& emptyObject() {
+    static const Json value = Json::object();
+    return value;
+}
+const Json& emptyArray() {
+    static const Json value = Json::array();
+    return value;
+}
+const Json& null() {
+    static const Json value;
+    return value;
+}
+
+QString numberText(const Json& v) {
+    if (v.is_number_integer()) return QString::number(v.get<long long>());
+    if (v.is_number_unsigned()) return QString::number(v.get<unsigned long long>());
+    // nlohmann prints the shortest form that reads back the same double (7.5, 0.1).
+    return fromStd(v.dump());
+}
+} // namespace
+
+const Json& obj(const Json& value) { return value.is_object() ? value : emptyObject(); }
+
+const Json& at(const Json& value, std::string_view key) {
+    if (!value.is_object()) return null();
+    auto it = value.find(key);
+    return it == value.end() ? null() : *it;
+}
+
+const Json& objAt(const Json& value, std::string_view key) { return obj(at(value, key)); }
+
+const Json& listAt(const Json& value, std::string_view key) {
+    const Json& v = at(value, key);
+    return v.is_array() ? v : emptyArray();
+}
+
+QString text(const Json& value) {
+    switch (value.type()) {
+    case Json::value_t::string:
+        return fromStd(value.get_ref<const std::string&>());
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+        return numberText(value);
+    case Json::value_t::boolean:
+        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+        return {};
+    default:
+        return fromStd(value.dump());
+    }
+}
+
+QString textAt(const Json& value, std::string_view key) { return text(at(value, key)); }
+
+std::optional<double> number(const Json& value) {
+    if (value.is_number()) {
+        double d = value.get<double>();
+        if (std::isfinite(d)) return d;
+        return std::nullopt;
+    }
+    if (value.is_string()) {
+        bool ok = false;
+        double d = fromStd(value.get_ref<const std::string&>()).trimmed().toDouble(&ok);
+        if (ok && std::isfinite(d)) return d;
+    }
+    return std::nullopt;
+}
+
+double numAt(const Json& value, std::string_view key, double fallback) {
+    return number(at(value, key)).value_or(fallback);
+}
+
+std::optional<double> optNumAt(const Json& value, std::string_view key) { return number(at(value, key)); }
+
+int intAt(const Json& value, std::string_view key, int fallback) {
+    auto n = number(at(value, key));
+    if (!n || *n > 2e9 || *n < -2e9) return fallback;
+    return static_cast<int>(std::llround(*n));
+}
+
+bool flagAt(const Json& value, std::string_view key) {
+    const Json& v = at(value, key);
+    return v.is_boolean() && v.get<bool>();
+}
+
+bool has(const Json& value, std::string_view key) { return !at(value, key).is_null(); }
+
+QStringList textsAt(const Json& value, std::string_view key) {
+    QStringList out;
+    for (const Json& item : listAt(value, key)) out << text(item);
+    return out;
+}
+
+std::optional<Json> parse(const QByteArray& utf8) {
+    // nlohmann rejects invalid UTF-8 inside strings; raw bytes outside strings are
+    // not valid JSON either, so one parse covers both rules.
+    Json value = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
+QByteArray dump(const Json& value) {
+    std::string s = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+} // namespace reply
