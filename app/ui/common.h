@@ -1,0 +1,243 @@
+#pragma once
+// The common cards: the shared visual vocabulary of every reading screen. Each is a
+// plain widget built from its inputs and the current look.
+
+#include "core/json.h"
+#include "theme.h"
+#include "ui/hud.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QLayout>
+#include <QList>
+#include <QScrollArea>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <optional>
+
+class QVBoxLayout;
+class QTimer;
+
+// A vertically scrolling page: 16 around, content centred and at most 980 wide,
+// each child followed by 14 of space.
+class CardsPage : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit CardsPage(const QList<QWidget*>& children = {}, QWidget* parent = nullptr);
+    void add(QWidget* child);
+    QWidget* column() const { return inner; }
+
+private:
+    QWidget* inner = nullptr;
+    QVBoxLayout* list = nullptr;
+};
+
+// A titled panel: gradient bar, icon, the title in upper case, an optional trailing
+// widget, then the child. `title` is already translated by the caller.
+class SectionCard : public HudPanel {
+    Q_OBJECT
+public:
+    SectionCard(const QString& title, QWidget* child, const QString& icon = QStringLiteral("sparkle"),
+                QWidget* trailing = nullptr, QWidget* parent = nullptr);
+    QWidget* child() const { return content; }
+
+private:
+    QWidget* content;
+};
+
+// A label (130 wide, muted) and a wrapping value, optionally coloured.
+class KV : public QWidget {
+    Q_OBJECT
+public:
+    KV(const QString& label, const QString& value, std::optional<QColor> color = std::nullopt,
+       QWidget* parent = nullptr);
+    QLabel* valueLabel() const { return valueText; }
+
+private:
+    QLabel* valueText;
+};
+
+// Paragraphs; each item shown by its text form.
+class Paras : public QWidget {
+    Q_OBJECT
+public:
+    explicit Paras(const QStringList& items, QWidget* parent = nullptr);
+    explicit Paras(const Json& items, QWidget* parent = nullptr); // a JSON array (anything else: none)
+};
+
+// A small pill: text in `color` on a faint fill of it.
+class Tag : public QLabel {
+    Q_OBJECT
+public:
+    Tag(const QString& text, const QColor& color, QWidget* parent = nullptr);
+    QColor color() const { return tone; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor tone;
+};
+
+// A track with a glowing bar filled to `value` (clamped to 0..1; NaN counts as 0).
+class ProgressRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProgressRow(double value, const QColor& color = QColor(palette::gold),
+                         QWidget* parent = nullptr);
+    // A value from a reply: a number (or numeric text); anything else counts as 0.
+    static ProgressRow* fromJson(const Json& value, const QColor& color = QColor(palette::gold));
+    double fill() const { return fraction; }
+    QColor color() const { return tone; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double fraction;
+    QColor tone;
+};
+
+// A score out of `outOf` with its band colour and a progress row.
+class ScoreBar : public QWidget {
+    Q_OBJECT
+public:
+    ScoreBar(double score, int outOf, const QString& label, QWidget* parent = nullptr);
+
+    // Green from 0.66, gold from 0.40, amber below (fraction of 100).
+    static QColor bandColor(double score);
+    // Whole numbers unchanged, anything else with one decimal.
+    static QString scoreText(double score);
+    QColor band() const { return tone; }
+    double fill() const;
+    QString shownScore() const;
+
+private:
+    QColor tone;
+    ProgressRow* bar;
+    class GlowLabel* scoreLabel;
+};
+
+// A panel with an icon box, the label in upper case and the value in glowing text.
+class StatCard : public HudPanel {
+    Q_OBJECT
+public:
+    StatCard(const QString& label, const QString& value, const QString& icon = QStringLiteral("star"),
+             QWidget* parent = nullptr);
+};
+
+// An icon and a muted centred text; `text` is already translated by the caller.
+class EmptyState : public QWidget {
+    Q_OBJECT
+public:
+    EmptyState(const QString& icon, const QString& text, QWidget* parent = nullptr);
+};
+
+// Lays out items in columns: width / minWidth columns (1..3); rows aligned at the top
+// with equal shares, a short last row padded with empty cells; `gap` between items.
+class ColsLayout : public QLayout {
+    Q_OBJECT
+public:
+    ColsLayout(int minWidth, int gap, QWidget* parent = nullptr);
+    ~ColsLayout() override;
+
+    static int columnsFor(int width, int minWidth);
+    int columns() const { return lastColumns; }
+    int rows() const;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return static_cast<int>(items.size()); }
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+
+private:
+    int arrange(const QRect& rect, bool apply) const;
+
+    QList<QLayoutItem*> items;
+    int minWidth;
+    int gap;
+    mutable int lastColumns = 1;
+};
+
+class Cols : public QWidget {
+    Q_OBJECT
+public:
+    Cols(const QList<QWidget*>& children, int minWidth, int gap = 12, QWidget* parent = nullptr);
+    ColsLayout* colsLayout() const { return grid; }
+
+private:
+    ColsLayout* grid;
+};
+
+// `text` (English) translated, small, centred.
+class Disclaimer : public QLabel {
+    Q_OBJECT
+public:
+    explicit Disclaimer(const QString& text, QWidget* parent = nullptr);
+};
+
+// A section heading in the label style (upper case, muted).
+QLabel* smallTitle(const QString& text, QWidget* parent = nullptr);
+// A label in a text style of the look.
+QLabel* styledLabel(const QString& text, TextStyle style, QWidget* parent = nullptr);
+// A row of widgets with `spacing` between them, wrapping onto new lines when narrow.
+QWidget* wrapRow(const QList<QWidget*>& children, int spacing = 6, int lineSpacing = 6,
+                 QWidget* parent = nullptr);
+
+// Button kinds of the look (the style sheet gives each its face).
+enum class ButtonKind { Filled, Outlined, Text };
+class QPushButton* hudButton(const QString& text, ButtonKind kind, const QString& icon = {},
+                             QWidget* parent = nullptr);
+
+// An indeterminate circular progress indicator in the primary colour.
+class Spinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit Spinner(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {36, 36}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QTimer* timer;
+    int angle = 0;
+};
+
+// A flow layout: items left to right, wrapping to new lines.
+class FlowLayout : public QLayout {
+    Q_OBJECT
+public:
+    FlowLayout(int spacing, int lineSpacing, QWidget* parent = nullptr);
+    ~FlowLayout() override;
+
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return static_cast<int>(items.size()); }
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    void setCentred(bool centred) { centre = centred; }
+
+private:
+    int arrange(const QRect& rect, bool apply) const;
+
+    QList<QLayoutItem*> items;
+    int hSpace;
+    int vSpace;
+    bool centre = false;
+};
