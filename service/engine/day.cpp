@@ -1,0 +1,428 @@
+#include "engine/day.h"
+
+#include "engine/names.h"
+#include "engine/timebase.h"
+
+#include <cmath>
+#include <cstdio>
+#include <list>
+#include <mutex>
+#include <unordered_map>
+
+namespace astro::engine::day {
+
+namespace {
+
+constexpr double nakSize = 360.0 / 27.0;
+
+double limbSize(Limb k) {
+    switch (k) {
+    case Limb::Tithi:
+        return 12.0;
+    case Limb::Karana:
+        return 6.0;
+    case Limb::Nakshatra:
+    case Limb::Yoga:
+        return nakSize;
+    }
+    return 12.0;
+}
+
+int limbCount(Limb k) {
+    return k == Limb::Karana ? 60 : k == Limb::Tithi ? 30 : 27;
+}
+
+double limbAngle(Limb k, const eph::SunMoon& sm) {
+    switch (k) {
+    case Limb::Tithi:
+    case Limb::Karana:
+        return eph::norm360(sm.moon.lon - sm.sun.lon);
+    case Limb::Nakshatra:
+        return sm.moon.lon;
+    case Limb::Yoga:
+        return eph::norm360(sm.moon.lon + sm.sun.lon);
+    }
+    return 0;
+}
+
+double limbRate(Limb k, const eph::SunMoon& sm) {
+    switch (k) {
+    case Limb::Tithi:
+    case Limb::Karana:
+        return sm.moon.speed - sm.sun.speed;
+    case Limb::Nakshatra:
+        return sm.moon.speed;
+    case Limb::Yoga:
+        return sm.moon.speed + sm.sun.speed;
+    }
+    return 1;
+}
+
+// Limbs present between `from` and `to`, the first one running at `from`.
+std::vector<LimbSpan> limbSpans(Limb kind, const eph::SunMoon& atFrom, double from, double to) {
+    const double size = limbSize(kind);
+    const int count = limbCount(kind);
+    double a = limbAngle(kind, atFrom);
+    double rate = limbRate(kind, atFrom);
+    int idx = int(a / size) % count;
+    double start = limbCrossing(kind, idx * size, from - (a - idx * size) / rate);
+    std::vector<LimbSpan> out;
+    double guess = from + ((idx + 1) * size - a) / rate;
+    for (int guard = 0; guard < 8; ++guard) {
+        double end = limbCrossing(kind, eph::norm360((idx + 1) * size), guess);
+        out.push_back({idx, start, end});
+        if (end >= to) break;
+        start = end;
+        idx = (idx + 1) % count;
+        guess = end + size / rate;
+    }
+    return out;
+}
+
+// Sign of the Sun, and the moment it changes, for sankranti.
+double sunCrossing(double targetDeg, double guess) {
+    double t = guess;
+    for (int i = 0; i < 8; ++i) {
+        eph::BodyPos s = eph::body(eph::Sun, t);
+        double dt = eph::angleDiff(targetDeg, s.lon) / s.speed;
+        t += dt;
+        if (std::fabs(dt) < 1e-5) break;
+    }
+    return t;
+}
+
+struct Cache {
+    std::mutex m;
+    std::list<std::string> order; // most recent first
+    std::unordered_map<std::string, std::pair<std::shared_ptr<const Facts>, std::list<std::string>::iterator>>
+        map;
+    static constexpr std::size_t capacity = 1024;
+
+    std::shared_ptr<const Facts> get(const std::string& key) {
+        std::lock_guard lock(m);
+        auto it = map.find(key);
+        if (it == map.end()) return nullptr;
+        order.splice(order.begin(), order, it->second.second);
+        return it->second.first;
+    }
+    void put(const std::string& key, std::shared_ptr<const Facts> f) {
+        std::lock_guard lock(m);
+        if (map.count(key)) return;
+        order.push_front(key);
+        map.emplace(key, std::make_pair(std::move(f), order.begin()));
+        if (map.size() > capacity) {
+            map.erase(order.back());
+            order.pop_back();
+        }
+    }
+};
+
+Cache& cache() {
+    static Cache c;
+    return c;
+}
+
+std::shared_ptr<const Facts> compute(Date d, double lat, double lon, double offset) {
+    auto f = std::make_shared<Facts>();
+    f->date = d;
+    f->offset = offset;
+    f->lat = lat;
+    f->lon = lon;
+    f->weekday = tb::weekday(d);
+
+    const double midnight = tb::jdFromLocal(d, 0, offset);
+    if (!eph::nextRise(midnight, lat, lon, f->sunrise) || !eph::nextSet(f->sunrise, lat, lon, f->sunset) ||
+        !eph::nextRise(f->sunset, lat, lon, f->nextSunrise) || f->sunrise - midnight > 1.0)
+        throw BadInput("The Sun does not rise and set at this place on this day.");
+
+    f->atSunrise = eph::sunMoon(f->sunrise);
+    f->tithis = limbSpans(Limb::Tithi, f->atSunrise, f->sunrise, f->nextSunrise);
+    f->nakshatras = limbSpans(Limb::Nakshatra, f->atSunrise, f->sunrise, f->nextSunrise);
+    f->yogas = limbSpans(Limb::Yoga, f->atSunrise, f->sunrise, f->nextSunrise);
+    f->karanas = limbSpans(Limb::Karana, f->atSunrise, f->sunrise, f->nextSunrise);
+
+    // Amanta month: named after the sign the Sun occupies at the new moon that opens it;
+    // a month without a solar ingress (the Sun in the same sign at both new moons) is adhika.
+    const double synodicRate = 360.0 / 29.530588;
+    double elong = limbAngle(Limb::Tithi, f->atSunrise);
+    double prevNewMoon = limbCrossing(Limb::Tithi, 0, f->sunrise - elong / synodicRate);
+    double nextNewMoon = limbCrossing(Limb::Tithi, 0, prevNewMoon + 29.53);
+    int signAtPrev = int(eph::body(eph::Sun, prevNewMoon).lon / 30);
+    int signAtNext = int(eph::body(eph::Sun, nextNewMoon).lon / 30);
+    f->masa = (signAtPrev + 1) % 12;
+    f->adhika = signAtPrev == signAtNext;
+
+    int sunSignNow = int(f->atSunrise.sun.lon / 30);
+    eph::BodyPos sunNext = eph::body(eph::Sun, f->nextSunrise);
+    int sunSignNext = int(sunNext.lon / 30);
+    if (sunSignNext != sunSignNow) {
+        f->sankrantiSign = sunSignNext;
+        f->sankrantiAt = sunCrossing(sunSignNext * 30.0, f->sunrise);
+    }
+
+    // Combustion orbs of the classical texts: Venus 10° (8° when retrograde), Jupiter 11°.
+    eph::BodyPos venus = eph::body(eph::Venus, f->sunrise);
+    eph::BodyPos jupiter = eph::body(eph::Jupiter, f->sunrise);
+    f->venusCombust = std::fabs(eph::angleDiff(venus.lon, f->atSunrise.sun.lon)) < (venus.retro ? 8 : 10);
+    f->jupiterCombust = std::fabs(eph::angleDiff(jupiter.lon, f->atSunrise.sun.lon)) < 11;
+    return f;
+}
+
+Span eighth(const Facts& f, int part) {
+    double len = (f.sunset - f.sunrise) / 8;
+    return {f.sunrise + part * len, f.sunrise + (part + 1) * len};
+}
+
+Span dayMuhurta(const Facts& f, int n) { // 1-based, 15 per day
+    double len = (f.sunset - f.sunrise) / 15;
+    return {f.sunrise + (n - 1) * len, f.sunrise + n * len};
+}
+
+Span nightMuhurta(const Facts& f, int n) {
+    double len = (f.nextSunrise - f.sunset) / 15;
+    return {f.sunset + (n - 1) * len, f.sunset + n * len};
+}
+
+std::vector<LagnaSpan> computeLagna(const Facts& f);
+
+} // namespace
+
+double limbCrossing(Limb kind, double targetDeg, double guessJd) {
+    double t = guessJd;
+    for (int i = 0; i < 8; ++i) {
+        eph::SunMoon sm = eph::sunMoon(t);
+        double dt = eph::angleDiff(targetDeg, limbAngle(kind, sm)) / limbRate(kind, sm);
+        t += dt;
+        if (std::fabs(dt) < 1e-5) break; // under a second
+    }
+    return t;
+}
+
+const LimbSpan& limbAt(const std::vector<LimbSpan>& spans, double jd) {
+    for (const auto& s : spans)
+        if (jd < s.end) return s;
+    return spans.back();
+}
+
+std::shared_ptr<const Facts> facts(Date d, const Place& place) {
+    tb::checkDate(d);
+    tb::checkPlace(place);
+    double offset = utcOffsetHours(place, d);
+    char key[96];
+    std::snprintf(key, sizeof key, "%04d-%02d-%02d|%.5f|%.5f|%.4f", d.y, d.m, d.d, place.lat, place.lon,
+                  offset);
+    if (auto hit = cache().get(key)) return hit;
+    auto f = compute(d, place.lat, place.lon, offset);
+    cache().put(key, f);
+    return f;
+}
+
+// Eighths of the daytime by weekday (Sunday first), counted from sunrise.
+Span rahuKaal(const Facts& f) {
+    static const int part[] = {7, 1, 6, 4, 5, 3, 2};
+    return eighth(f, part[f.weekday]);
+}
+
+Span yamaganda(const Facts& f) {
+    static const int part[] = {4, 3, 2, 1, 0, 6, 5};
+    return eighth(f, part[f.weekday]);
+}
+
+Span gulika(const Facts& f) {
+    static const int part[] = {6, 5, 4, 3, 2, 1, 0};
+    return eighth(f, part[f.weekday]);
+}
+
+// The eighth of the fifteen day muhurtas, around local noon.
+Span abhijit(const Facts& f) {
+    return dayMuhurta(f, 8);
+}
+
+// The first three of the fifteen night muhurtas after sunset.
+Span pradosh(const Facts& f) {
+    return {f.sunset, nightMuhurta(f, 4).from};
+}
+
+std::vector<Span> durMuhurtam(const Facts& f) {
+    switch (f.weekday) {
+    case 0:
+        return {dayMuhurta(f, 14)};
+    case 1:
+        return {dayMuhurta(f, 9), dayMuhurta(f, 12)};
+    case 2:
+        return {dayMuhurta(f, 4), nightMuhurta(f, 7)};
+    case 3:
+        return {dayMuhurta(f, 8)};
+    case 4:
+        return {dayMuhurta(f, 6), dayMuhurta(f, 12)};
+    case 5:
+        return {dayMuhurta(f, 4), dayMuhurta(f, 9)};
+    default:
+        return {dayMuhurta(f, 1), dayMuhurta(f, 2)};
+    }
+}
+
+// Varjyam (tyajya) starts this many ghatis into each nakshatra (of 60) and lasts four.
+std::optional<Span> varjyam(const Facts& f) {
+    static const int ghati[27] = {50, 24, 30, 40, 14, 11, 30, 20, 32, 30, 20, 18, 21, 20,
+                                  14, 14, 10, 14, 20, 24, 20, 10, 10, 18, 16, 24, 30};
+    Span day{f.sunrise, f.nextSunrise};
+    for (const auto& n : f.nakshatras) {
+        double len = n.end - n.start;
+        Span v{n.start + ghati[n.index] / 60.0 * len, n.start + (ghati[n.index] + 4) / 60.0 * len};
+        if (v.overlaps(day)) return v;
+    }
+    return std::nullopt;
+}
+
+const std::string& chogName(int kind, Lang lang) {
+    static const std::string en[] = {"Udveg", "Char", "Labh", "Amrit", "Kaal", "Shubh", "Rog"};
+    static const std::string hi[] = {"उद्वेग", "चर", "लाभ", "अमृत", "काल", "शुभ", "रोग"};
+    return lang == Lang::Hi ? hi[kind % 7] : en[kind % 7];
+}
+
+bool chogGood(int kind) {
+    return kind == Char || kind == Labh || kind == Amrit || kind == Shubh;
+}
+
+std::array<ChogSpan, 8> choghadiya(const Facts& f, bool night) {
+    // Day: starts with the weekday's own (Udveg on Sunday) and steps through the cycle;
+    // night: starts five further on and steps back by two.
+    std::array<ChogSpan, 8> out;
+    double from = night ? f.sunset : f.sunrise;
+    double len = ((night ? f.nextSunrise : f.sunset) - from) / 8;
+    int kind = (3 * f.weekday + (night ? 5 : 0)) % 7;
+    for (int i = 0; i < 8; ++i) {
+        out[i] = {kind, {from + i * len, from + (i + 1) * len}};
+        kind = (kind + (night ? 5 : 1)) % 7;
+    }
+    return out;
+}
+
+std::array<Hora, 24> horas(const Facts& f) {
+    // Chaldean order, slowest first; each hour passes to the next planet in it.
+    static const int chaldean[7] = {eph::Saturn, eph::Jupiter, eph::Mars, eph::Sun,
+                                    eph::Venus,  eph::Mercury, eph::Moon};
+    static const int weekdayLord[7] = {eph::Sun,     eph::Moon,  eph::Mars,  eph::Mercury,
+                                       eph::Jupiter, eph::Venus, eph::Saturn};
+    int start = 0;
+    while (chaldean[start] != weekdayLord[f.weekday])
+        ++start;
+    std::array<Hora, 24> out;
+    double dayLen = (f.sunset - f.sunrise) / 12, nightLen = (f.nextSunrise - f.sunset) / 12;
+    for (int i = 0; i < 24; ++i) {
+        bool night = i >= 12;
+        double from = night ? f.sunset + (i - 12) * nightLen : f.sunrise + i * dayLen;
+        out[i] = {chaldean[(start + i) % 7], night, {from, from + (night ? nightLen : dayLen)}};
+    }
+    return out;
+}
+
+bool beneficLord(int lord) {
+    return lord == eph::Jupiter || lord == eph::Venus || lord == eph::Mercury || lord == eph::Moon;
+}
+
+const std::vector<LagnaSpan>& lagnaTimeline(const Facts& f) {
+    std::call_once(f.lagnaOnce, [&f] { f.lagna = computeLagna(f); });
+    return f.lagna;
+}
+
+namespace {
+
+std::vector<LagnaSpan> computeLagna(const Facts& f) {
+    std::vector<LagnaSpan> out;
+    const double meanRate = 360.9856; // degrees per day
+    double t = f.sunrise;
+    double a = eph::ascendant(t, f.lat, f.lon);
+    double start = f.sunrise;
+    for (int guard = 0; guard < 14 && start < f.nextSunrise; ++guard) {
+        int sign = int(a / 30);
+        double boundary = eph::norm360((sign + 1) * 30.0);
+        // Secant on the ascendant: its speed varies with the sign's rising time.
+        double t0 = t, a0 = eph::angleDiff(a, boundary);
+        double t1 = t + (-a0) / meanRate;
+        double a1 = eph::angleDiff(eph::ascendant(t1, f.lat, f.lon), boundary);
+        for (int i = 0; i < 10 && std::fabs(a1) > 1e-3; ++i) {
+            double slope = (a1 - a0) / (t1 - t0);
+            if (slope <= 0) slope = meanRate;
+            double t2 = t1 - a1 / slope;
+            t0 = t1;
+            a0 = a1;
+            t1 = t2;
+            a1 = eph::angleDiff(eph::ascendant(t1, f.lat, f.lon), boundary);
+        }
+        double end = t1;
+        out.push_back({sign, {start, std::min(end, f.nextSunrise)}});
+        start = end;
+        t = end + 1e-5;
+        a = eph::ascendant(t, f.lat, f.lon);
+        if (int(a / 30) == sign) a = eph::norm360(boundary + 1e-4);
+    }
+    return out;
+}
+
+} // namespace
+
+bool isRikta(int tithi) {
+    int n = tithi % 15;
+    return n == 3 || n == 8 || n == 13;
+}
+
+bool harshNakshatra(int nak) {
+    // Ugra: Bharani, Magha, the three Purvas; tikshna: Ardra, Ashlesha, Jyeshtha, Mula.
+    static const int harsh[] = {1, 5, 8, 9, 10, 17, 18, 19, 24};
+    for (int h : harsh)
+        if (h == nak) return true;
+    return false;
+}
+
+Judgement judge(const Facts& f, const Span& span, int horaLord, Lang lang) {
+    Judgement j;
+    double mid = (span.from + span.to) / 2;
+    auto add = [&](std::string kind, std::string val, bool good, int weight) {
+        j.factors.push_back({std::move(kind), std::move(val), good});
+        j.score += good ? weight : -weight;
+    };
+    auto rangeText = [&](const Span& s) {
+        return tb::hhmm(s.from, f.offset) + "–" + tb::hhmm(s.to, f.offset);
+    };
+
+    // The choghadiya under the middle of the stretch.
+    for (bool night : {false, true})
+        for (const auto& c : choghadiya(f, night))
+            if (c.span.contains(mid)) add("chog", chogName(c.kind, lang), chogGood(c.kind), 2);
+    add("hora", names::planet(horaLord, lang), beneficLord(horaLord), 1);
+    const LimbSpan& nak = limbAt(f.nakshatras, mid);
+    add("nak", names::nakshatra(nak.index, lang), !harshNakshatra(nak.index), 1);
+    Span rahu = rahuKaal(f), yama = yamaganda(f);
+    if (span.overlaps(rahu)) add("kaal", lang == Lang::Hi ? "राहु काल" : "Rahu Kaal", false, 3);
+    if (span.overlaps(yama)) add("kaal", lang == Lang::Hi ? "यमगण्ड" : "Yamaganda", false, 3);
+    const LimbSpan& tithi = limbAt(f.tithis, mid);
+    if (isRikta(tithi.index)) add("rikta", names::tithi(tithi.index, lang), false, 1);
+    // Abhijit does not help on Wednesdays.
+    Span abh = abhijit(f);
+    if (f.weekday != 3 && span.overlaps(abh)) add("abhijit", rangeText(abh), true, 2);
+    for (const Span& d : durMuhurtam(f))
+        if (span.overlaps(d)) add("dur", rangeText(d), false, 2);
+    if (auto v = varjyam(f); v && span.overlaps(*v)) add("varjya", rangeText(*v), false, 2);
+
+    if (j.score >= 3) {
+        j.band = "green";
+        j.verdict = "Very good";
+    } else if (j.score >= 1) {
+        j.band = "green";
+        j.verdict = "Good";
+    } else if (j.score == 0) {
+        j.band = "amber";
+        j.verdict = "Average";
+    } else if (j.score >= -2) {
+        j.band = "orange";
+        j.verdict = "Caution";
+    } else {
+        j.band = "red";
+        j.verdict = "Avoid";
+    }
+    return j;
+}
+
+} // namespace astro::engine::day

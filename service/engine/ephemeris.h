@@ -1,0 +1,48 @@
+#pragma once
+// Thin, thread-safe layer over the Swiss Ephemeris. Every position is sidereal
+// (Lahiri ayanamsa); times are Julian days in Universal Time.
+
+#include <array>
+
+namespace astro::engine::eph {
+
+// Vedic order of the nine grahas; the index doubles as the table index in names.h.
+enum Body { Sun, Moon, Mars, Mercury, Jupiter, Venus, Saturn, Rahu, Ketu };
+constexpr int bodyCount = 9;
+
+struct BodyPos {
+    double lon = 0;   // sidereal longitude, degrees [0, 360)
+    double speed = 0; // degrees per day
+    bool retro = false;
+};
+
+// Rahu is the mean lunar node everywhere in this engine; Ketu is Rahu + 180.
+BodyPos body(Body b, double jdUt);
+std::array<BodyPos, bodyCount> allBodies(double jdUt);
+
+// Sun and Moon together (one lock), the pair every panchang limb is made of.
+struct SunMoon {
+    BodyPos sun, moon;
+};
+SunMoon sunMoon(double jdUt);
+
+// Sidereal ascendant at a place (east longitude positive).
+double ascendant(double jdUt, double lat, double lon);
+
+// Next sunrise or sunset after jdUt: upper limb on the horizon with standard
+// refraction, as Indian almanacs print it. Returns false where the Sun does not
+// rise or set (polar day or night).
+bool nextRise(double jdUt, double lat, double lon, double& out);
+bool nextSet(double jdUt, double lat, double lon, double& out);
+
+double julDay(int y, int m, int d, double hourUt);
+
+// The range the installed ephemeris files cover (years, inclusive).
+constexpr int firstYear = 1801;
+constexpr int lastYear = 2398;
+
+double norm360(double deg);
+// Signed shortest difference a - b in (-180, 180].
+double angleDiff(double a, double b);
+
+} // namespace astro::engine::eph

@@ -1,0 +1,257 @@
+#include "engine/day.h"
+#include "engine/engine.h"
+#include "engine/festivals.h"
+#include "engine/names.h"
+#include "engine/timebase.h"
+
+#include <cmath>
+
+namespace astro::engine {
+
+namespace {
+
+using day::Facts;
+using day::Span;
+
+struct Ctx {
+    const Facts& f;
+    Lang lang;
+    double now;
+    bool hi() const { return lang == Lang::Hi; }
+    std::string t(double jd) const { return tb::hhmm(jd, f.offset); }
+    std::string tOn(double jd) const { return tb::hhmmOn(jd, f.offset, f.date, lang); }
+    Json span(const Span& s) const { return Json::array({t(s.from), t(s.to)}); }
+};
+
+// "Shukla Panchami till 14:32, then Shashthi" / "शुक्ल पंचमी 14:32 तक, फिर षष्ठी"
+template <class NameFn>
+std::string limbText(const Ctx& c, const std::vector<day::LimbSpan>& spans, NameFn name) {
+    const auto& first = spans.front();
+    std::string out = name(first.index);
+    out += c.hi() ? " " + c.tOn(first.end) + " तक" : " till " + c.tOn(first.end);
+    if (spans.size() > 1 && spans[1].start < c.f.nextSunrise)
+        out += (c.hi() ? ", फिर " : ", then ") + name(spans[1].index);
+    return out;
+}
+
+std::string tithiName(int i, Lang lang) {
+    if (i == 14 || i == 29) return names::tithi(i, lang);
+    return names::paksha(i < 15, lang) + " " + names::tithi(i, lang);
+}
+
+const char* moonGlyph(int tithi) {
+    if (tithi == 29) return "🌑";
+    if (tithi == 14) return "🌕";
+    if (tithi < 6) return "🌒";
+    if (tithi < 9) return "🌓";
+    if (tithi < 14) return "🌔";
+    if (tithi < 21) return "🌖";
+    if (tithi < 24) return "🌗";
+    return "🌘";
+}
+
+Json factorsJson(const std::vector<day::Factor>& fs) {
+    Json out = Json::array();
+    for (const auto& f : fs)
+        out.push_back({{"kind", f.kind}, {"val", f.val}, {"good", f.good}});
+    return out;
+}
+
+struct Slot {
+    day::Hora hora;
+    day::Judgement j;
+};
+
+std::vector<Slot> slotsOf(const Facts& f, Lang lang) {
+    std::vector<Slot> out;
+    for (const auto& h : day::horas(f))
+        out.push_back({h, day::judge(f, h.span, h.lord, lang)});
+    return out;
+}
+
+Json slotJson(const Ctx& c, const Slot& s) {
+    return {{"from", c.t(s.hora.span.from)},
+            {"to", c.t(s.hora.span.to)},
+            {"band", s.j.band},
+            {"current", s.hora.span.contains(c.now)},
+            {"phase", s.hora.night ? "night" : "day"},
+            {"verdict", s.j.verdict},
+            {"lord", names::planet(s.hora.lord, Lang::En)},
+            {"score", s.j.score},
+            {"factors", factorsJson(s.j.factors)}};
+}
+
+// The Vedic day whose blocks contain `now`, when the shown day is the one running
+// (or its pre-dawn hours, which still belong to the previous Vedic day).
+std::shared_ptr<const Facts> runningDay(const Facts& f, const Place& place, double now) {
+    if (now >= f.sunrise && now < f.nextSunrise) return nullptr; // the shown day itself
+    tb::LocalTime lt = tb::toLocal(now, f.offset);
+    if (now < f.sunrise && lt.date.y == f.date.y && lt.date.m == f.date.m && lt.date.d == f.date.d) {
+        auto prev = day::facts(tb::addDays(f.date, -1), place);
+        if (now >= prev->sunrise && now < prev->nextSunrise) return prev;
+    }
+    return nullptr;
+}
+
+Json calendar(Date sel, const Place& place, Lang lang, double now) {
+    double offset = utcOffsetHours(place, sel);
+    tb::LocalTime today = tb::toLocal(now, offset);
+    Json days = Json::array();
+    auto prev = day::facts(tb::addDays(Date{sel.y, sel.m, 1}, -1), place);
+    for (int d = 1; d <= tb::daysInMonth(sel.y, sel.m); ++d) {
+        Date date{sel.y, sel.m, d};
+        auto f = day::facts(date, place);
+        int tithi = f->tithis.front().index;
+        Json cell = {{"day", d},
+                     {"sel", d == sel.d},
+                     {"today", today.date.y == sel.y && today.date.m == sel.m && today.date.d == d},
+                     {"moon", moonGlyph(tithi)},
+                     {"tnum", std::to_string(tithi % 15 + 1)}};
+        auto fs = fest::festivals(*f, *prev, lang);
+        if (!fs.empty()) cell["festivals"] = fs;
+        days.push_back(std::move(cell));
+        prev = f;
+    }
+    return {{"year", sel.y},
+            {"month", sel.m},
+            {"month_name", names::civilMonth(sel.m)},
+            {"lead", tb::weekday(Date{sel.y, sel.m, 1})},
+            {"days", std::move(days)}};
+}
+
+} // namespace
+
+Json panchang(Date d, const Place& place, Lang lang, std::int64_t nowUnixSeconds) {
+    auto facts = day::facts(d, place);
+    const Facts& f = *facts;
+    auto yesterday = day::facts(tb::addDays(d, -1), place);
+    const double now = tb::jdFromUnix(nowUnixSeconds);
+    Ctx c{f, lang, now};
+
+    Json p;
+    p["date"] = tb::isoDate(d);
+    p["vara"] = names::weekday(f.weekday, Lang::En);
+    p["vara_local"] = names::weekday(f.weekday, lang);
+    p["tithi"] = limbText(c, f.tithis, [&](int i) { return tithiName(i, lang); });
+    p["nakshatra"] = limbText(c, f.nakshatras, [&](int i) { return names::nakshatra(i, lang); });
+    p["yoga"] = limbText(c, f.yogas, [&](int i) { return names::yoga(i, lang); });
+    p["karana"] = limbText(c, f.karanas, [&](int i) { return names::karana(i, lang); });
+    p["tithi_i"] = f.tithis.front().index;
+    p["paksha"] = names::paksha(f.tithis.front().index < 15, lang);
+    p["nakshatra_i"] = f.nakshatras.front().index;
+    p["yoga_i"] = f.yogas.front().index;
+    p["masa"] = (f.adhika ? (lang == Lang::Hi ? "अधिक " : "Adhika ") : "") + names::lunarMonth(f.masa, lang);
+    p["masa_i"] = f.masa;
+    p["adhika"] = f.adhika;
+
+    // The running nakshatra: at this moment when the shown day is running, else at sunrise.
+    double at = Span{f.sunrise, f.nextSunrise}.contains(now) ? now : f.sunrise;
+    {
+        eph::BodyPos moon = eph::body(eph::Moon, at);
+        int nak = int(moon.lon / (360.0 / 27));
+        double startGuess = at - (moon.lon - nak * 360.0 / 27) / moon.speed;
+        double endGuess = at + ((nak + 1) * 360.0 / 27 - moon.lon) / moon.speed;
+        double start = day::limbCrossing(day::Limb::Nakshatra, nak * 360.0 / 27, startGuess);
+        double end = day::limbCrossing(day::Limb::Nakshatra, eph::norm360((nak + 1) * 360.0 / 27), endGuess);
+        int pada = int(std::fmod(moon.lon, 360.0 / 27) / (360.0 / 108)) + 1;
+        p["nak_now"] = {{"name", names::nakshatra(nak, lang)},
+                        {"pada", pada},
+                        {"start", c.tOn(start)},
+                        {"end", c.tOn(end)},
+                        {"next", names::nakshatra(nak + 1, lang)}};
+    }
+
+    p["sunrise"] = c.t(f.sunrise);
+    p["sunset"] = c.t(f.sunset);
+    p["next_sunrise"] = c.t(f.nextSunrise);
+    p["moon_sign"] = names::sign(int(f.atSunrise.moon.lon / 30), lang);
+    p["sun_sign"] = names::sign(int(f.atSunrise.sun.lon / 30), lang);
+    p["festivals"] = fest::festivals(f, *yesterday, lang);
+
+    p["abhijit"] = c.span(day::abhijit(f));
+    p["pradosh"] = c.span(day::pradosh(f));
+    p["rahu_kaal"] = c.span(day::rahuKaal(f));
+    p["yamaganda"] = c.span(day::yamaganda(f));
+    p["gulika"] = c.span(day::gulika(f));
+    auto dur = day::durMuhurtam(f);
+    if (dur.size() == 1) {
+        p["dur_muhurtam"] = c.span(dur[0]);
+    } else {
+        std::string text;
+        for (const auto& s : dur)
+            text += (text.empty() ? "" : ", ") + c.t(s.from) + " – " + c.t(s.to);
+        p["dur_muhurtam"] = text;
+    }
+    auto varj = day::varjyam(f);
+    p["varjyam"] = varj ? c.span(*varj) : Json(nullptr);
+
+    // Hour-by-hour blocks of the shown day, and the judgement of this moment.
+    auto slots = slotsOf(f, lang);
+    Json slotList = Json::array();
+    for (const auto& s : slots)
+        slotList.push_back(slotJson(c, s));
+
+    std::shared_ptr<const Facts> running = runningDay(f, place, now);
+    std::vector<Slot> runningSlots = running ? slotsOf(*running, lang) : std::vector<Slot>{};
+    const std::vector<Slot>& nowSlots = running ? runningSlots : slots;
+    const Facts& nowFacts = running ? *running : f;
+    Ctx nowCtx{nowFacts, lang, now};
+    for (std::size_t i = 0; i < nowSlots.size(); ++i) {
+        if (!nowSlots[i].hora.span.contains(now)) continue;
+        // The present moment is judged like its hora, plus anything that starts or ends inside it.
+        day::Judgement j = day::judge(nowFacts, Span{now, now + 1e-6}, nowSlots[i].hora.lord, lang);
+        p["muhurta"] = {{"band", j.band},
+                        {"verdict", j.verdict},
+                        {"score", j.score},
+                        {"factors", factorsJson(j.factors)}};
+        Json next = Json::array();
+        for (std::size_t k = i + 1; k < nowSlots.size() && next.size() < 3; ++k) {
+            const Slot& s = nowSlots[k];
+            if (s.j.band != "green") continue;
+            next.push_back({{"from", nowCtx.t(s.hora.span.from)},
+                            {"to", nowCtx.t(s.hora.span.to)},
+                            {"verdict", s.j.verdict},
+                            {"lord", names::planet(s.hora.lord, Lang::En)}});
+        }
+        p["muhurta_next"] = std::move(next);
+        break;
+    }
+    p["muhurta_slots"] = std::move(slotList);
+
+    for (bool night : {false, true}) {
+        Json list = Json::array();
+        for (const auto& ch : day::choghadiya(f, night))
+            list.push_back({{"name", day::chogName(ch.kind, Lang::En)},
+                            {"from", c.t(ch.span.from)},
+                            {"to", c.t(ch.span.to)},
+                            {"current", ch.span.contains(now)},
+                            {"good", day::chogGood(ch.kind)}});
+        p[night ? "choghadiya_night" : "choghadiya"] = std::move(list);
+    }
+
+    Json horaList = Json::array();
+    for (const auto& h : day::horas(f))
+        horaList.push_back({{"phase", h.night ? "night" : "day"},
+                            {"lord", names::planet(h.lord, Lang::En)},
+                            {"from", c.t(h.span.from)},
+                            {"to", c.t(h.span.to)},
+                            {"current", h.span.contains(now)}});
+    p["horas"] = std::move(horaList);
+
+    Json lagnaList = Json::array();
+    for (const auto& l : day::lagnaTimeline(f))
+        lagnaList.push_back({{"sign", names::sign(l.sign, lang)},
+                             {"sign_i", l.sign},
+                             {"from", c.t(l.span.from)},
+                             {"to", c.t(l.span.to)},
+                             {"current", l.span.contains(now)}});
+    p["lagna_tl"] = std::move(lagnaList);
+
+    Json out;
+    out["p"] = std::move(p);
+    out["cal"] = calendar(d, place, lang, now);
+    out["place"] = {{"name", place.name}, {"lat", place.lat}, {"lon", place.lon}, {"tz", f.offset}};
+    return out;
+}
+
+} // namespace astro::engine
