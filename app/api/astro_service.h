@@ -9,9 +9,11 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class KvStore;
+class QObject;
 
 struct Reading {
     Json data = Json::object();
@@ -26,7 +28,11 @@ QString isoDayAt(qint64 utcMsecsSinceEpoch);
 
 class AstroService {
 public:
+    // `store` may be null: the offline copies then live in memory for the run.
     AstroService(Api& api, KvStore* store);
+    ~AstroService();
+    AstroService(const AstroService&) = delete;
+    AstroService& operator=(const AstroService&) = delete;
 
     Api& api() { return transport; }
 
@@ -76,7 +82,11 @@ public:
 
 private:
     QCoro::Task<Reading> cached(QString cacheKey, QCoro::Task<Json> fetch);
+    // Stores after the caller has the reading; dropped if the service is gone by then.
+    void storeLater(const QString& cacheKey, const Json& reply);
 
     Api& transport;
+    std::unique_ptr<KvStore> memoryStore;
     KvStore* kv;
+    std::unique_ptr<QObject> pendingStores;
 };
