@@ -1,0 +1,200 @@
+#include "server/http_service.h"
+
+#include "engine/engine.h"
+#include "server/app_database.h"
+#include "server/cities.h"
+#include "server/pdf_report.h"
+#include "server/request_input.h"
+
+#include <QDate>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <httplib.h>
+#include <thread>
+
+namespace astro::server {
+namespace {
+
+using engine::Json;
+
+constexpr const char* prefix = "/api/v1/astro";
+constexpr std::size_t maxBodyBytes = 64 * 1024;
+constexpr int maxMuhurtaDays = 90;
+
+std::int64_t nowUnixSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void sendJson(httplib::Response& res, int status, const Json& body) {
+    res.status = status;
+    // Replace rather than throw on text that is not UTF-8: a reply must always go out.
+    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+}
+
+void sendError(httplib::Response& res, int status, const std::string& detail) {
+    sendJson(res, status, Json{{"detail", detail}});
+}
+
+// Every handler runs inside this guard: input problems become 4xx JSON replies,
+// and nothing a request does can take the service down.
+template <class Handler> httplib::Server::Handler guarded(Handler handler) {
+    return [handler](const httplib::Request& req, httplib::Response& res) {
+        try {
+            handler(req, res);
+        } catch (const HttpError& error) {
+            sendError(res, error.status, error.what());
+        } catch (const engine::BadInput& error) {
+            sendError(res, 422, error.what());
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "astro-service: %s %s failed: %s\n", req.method.c_str(), req.path.c_str(),
+                         error.what());
+            sendError(res, 500, "Internal server error");
+        } catch (...) {
+            std::fprintf(stderr, "astro-service: %s %s failed\n", req.method.c_str(), req.path.c_str());
+            sendError(res, 500, "Internal server error");
+        }
+    };
+}
+
+const char* reasonText(int status) {
+    switch (status) {
+    case 400:
+        return "Bad request";
+    case 404:
+        return "Not found";
+    case 405:
+        return "Method not allowed";
+    case 413:
+        return "Request body too large";
+    case 414:
+        return "Request address too long";
+    default:
+        return status >= 500 ? "Internal server error" : "Bad request";
+    }
+}
+
+} // namespace
+
+HttpService::HttpService(const ServiceOptions& opts) : options(opts) {
+    cities = std::make_unique<CityTable>(
+        CityTable::fromFile(options.citiesFile.empty() ? std::string(ASTRO_SERVICE_DATA_DIR) + "/cities.json"
+                                                       : options.citiesFile));
+    std::filesystem::create_directories(options.dataDir);
+    database = std::make_unique<AppDatabase>((std::filesystem::path(options.dataDir) / "astro.db").string());
+
+    Json names = Json::array();
+    for (const City& city : cities->all())
+        names.push_back(city.name);
+    metaBody = Json{{"cities", names},
+                    {"languages", Json::array({"en", "hi"})},
+                    {"ayanamsa", "Lahiri"},
+                    {"service", "astro-service"}}
+                   .dump();
+
+    http = std::make_unique<httplib::Server>();
+    installRoutes();
+}
+
+HttpService::~HttpService() = default;
+
+void HttpService::installRoutes() {
+    httplib::Server& svr = *http;
+    const unsigned threads = std::max(8u, 2 * std::thread::hardware_concurrency());
+    svr.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    svr.set_payload_max_length(maxBodyBytes);
+    svr.set_keep_alive_max_count(1000);
+    svr.set_keep_alive_timeout(5);
+
+    const std::string base = prefix;
+
+    svr.Get(base + "/meta", guarded([this](const httplib::Request&, httplib::Response& res) {
+                res.set_content(metaBody, "application/json");
+            }));
+
+    svr.Get(base + "/panchang", guarded([this](const httplib::Request& req, httplib::Response& res) {
+                const Fields fields = fieldsFromQuery(req.params);
+                const std::int64_t now = nowUnixSeconds();
+                const auto d = fields.find("d");
+                const engine::Date day = d == fields.end() ? todayIst(now) : parseDate(d->second);
+                const engine::Place place = parsePlace(fields, *cities);
+                sendJson(res, 200, engine::panchang(day, place, parseLang(fields), now));
+            }));
+
+    svr.Get(base + "/muhurta", guarded([this](const httplib::Request& req, httplib::Response& res) {
+                const Fields fields = fieldsFromQuery(req.params);
+                const auto activity = fields.find("activity");
+                const auto start = fields.find("start");
+                const engine::Date first =
+                    start == fields.end() ? todayIst(nowUnixSeconds()) : parseDate(start->second);
+                const int days =
+                    parseInt(fields, "days", 30, 1, maxMuhurtaDays,
+                             "days must be a whole number from 1 to " + std::to_string(maxMuhurtaDays));
+                const QDate last = QDate(first.y, first.m, first.d).addDays(days - 1);
+                if (last.year() > maxYear)
+                    throw HttpError(422, "Date must be between 1900-01-01 and 2100-12-31");
+                const engine::Place place = parsePlace(fields, *cities);
+                sendJson(res, 200,
+                         engine::muhurta(activity == fields.end() ? std::string("general") : activity->second,
+                                         first, days, place, parseLang(fields)));
+            }));
+
+    svr.Post(base + "/kundli", guarded([this](const httplib::Request& req, httplib::Response& res) {
+                 const Fields fields = fieldsFromBody(req.body);
+                 const engine::Birth birth = parseBirth(fields, *cities);
+                 sendJson(res, 200, engine::kundli(birth, parseLang(fields)));
+             }));
+
+    svr.Get(base + R"(/pdf/([^/]+))", guarded([this](const httplib::Request& req, httplib::Response& res) {
+                const auto kind = pdfKindFromName(req.matches[1].str());
+                if (!kind) throw HttpError(404, "Not found");
+                const Fields fields = fieldsFromQuery(req.params);
+                const engine::Birth birth = parseBirth(fields, *cities);
+                const engine::Lang lang = parseLang(fields);
+                const QByteArray pdf = renderReadingPdf(*kind, birth, lang, engine::kundli(birth, lang));
+                res.status = 200;
+                res.set_header("Content-Disposition",
+                               "inline; filename=\"" +
+                                   std::string(*kind == PdfKind::Life ? "life-report-" : "kundali-") +
+                                   isoDate(birth.date) + ".pdf\"");
+                res.set_content(pdf.constData(), static_cast<std::size_t>(pdf.size()), "application/pdf");
+            }));
+
+    // A known address asked with the wrong method.
+    auto wrongMethod = guarded(
+        [](const httplib::Request&, httplib::Response& res) { sendError(res, 405, "Method not allowed"); });
+    for (const char* path : {"/meta", "/panchang", "/muhurta", R"(/pdf/([^/]+))"})
+        svr.Post(base + path, wrongMethod);
+    svr.Get(base + "/kundli", wrongMethod);
+
+    svr.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty()) sendError(res, res.status, reasonText(res.status));
+    });
+    svr.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        sendError(res, 500, "Internal server error");
+    });
+}
+
+int HttpService::bind() {
+    if (options.port == 0) {
+        const int port = http->bind_to_any_port(options.host);
+        if (port <= 0) throw std::runtime_error("cannot listen on " + options.host);
+        return port;
+    }
+    if (!http->bind_to_port(options.host, options.port))
+        throw std::runtime_error("cannot listen on " + options.host + ":" + std::to_string(options.port));
+    return options.port;
+}
+
+void HttpService::run() {
+    http->listen_after_bind();
+}
+
+void HttpService::stop() {
+    http->stop();
+}
+
+} // namespace astro::server

@@ -1,0 +1,422 @@
+#include "server/pdf_report.h"
+
+#include "server/south_chart_object.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace astro::server {
+namespace {
+
+using engine::Json;
+using engine::Lang;
+
+std::mutex renderMutex;
+
+// Labels of the document in the two service languages.
+const std::map<std::string, QString>& hindiLabels() {
+    static const std::map<std::string, QString> labels{
+        {"Kundli", QStringLiteral("कुंडली")},
+        {"Complete Life Report", QStringLiteral("संपूर्ण जीवन रिपोर्ट")},
+        {"Birth details", QStringLiteral("जन्म विवरण")},
+        {"Name", QStringLiteral("नाम")},
+        {"Date of birth", QStringLiteral("जन्म तिथि")},
+        {"Time of birth", QStringLiteral("जन्म समय")},
+        {"Place of birth", QStringLiteral("जन्म स्थान")},
+        {"Coordinates", QStringLiteral("अक्षांश / देशांतर")},
+        {"Time zone", QStringLiteral("समय क्षेत्र")},
+        {"Birth chart (Rashi · D1)", QStringLiteral("जन्म कुंडली (राशि · D1)")},
+        {"At a glance", QStringLiteral("एक नज़र में")},
+        {"Lagna (ascendant)", QStringLiteral("लग्न")},
+        {"Moon sign (Rashi)", QStringLiteral("चंद्र राशि")},
+        {"Sun sign", QStringLiteral("सूर्य राशि")},
+        {"Nakshatra", QStringLiteral("नक्षत्र")},
+        {"Doshas", QStringLiteral("दोष")},
+        {"Manglik", QStringLiteral("मांगलिक")},
+        {"Not Manglik", QStringLiteral("मांगलिक नहीं")},
+        {"Kaal Sarp dosha", QStringLiteral("काल सर्प दोष")},
+        {"No Kaal Sarp", QStringLiteral("काल सर्प दोष नहीं")},
+        {"Sade Sati running", QStringLiteral("साढ़े साती चल रही है")},
+        {"No Sade Sati", QStringLiteral("साढ़े साती नहीं")},
+        {"Planets", QStringLiteral("ग्रह")},
+        {"Planet", QStringLiteral("ग्रह")},
+        {"Sign", QStringLiteral("राशि")},
+        {"Degree", QStringLiteral("अंश")},
+        {"House", QStringLiteral("भाव")},
+        {"Vimshottari Mahadasha", QStringLiteral("विंशोत्तरी महादशा")},
+        {"Lord", QStringLiteral("स्वामी")},
+        {"From", QStringLiteral("से")},
+        {"To", QStringLiteral("तक")},
+        {"Now", QStringLiteral("अभी")},
+        {"Remedies", QStringLiteral("उपाय")},
+        {"Reading", QStringLiteral("फलादेश")},
+        {"Lagna", QStringLiteral("लग्न")},
+        {"Sidereal zodiac, Lahiri ayanamsa, whole-sign houses.",
+         QStringLiteral("निरयन राशिचक्र, लाहिड़ी अयनांश, पूर्ण-राशि भाव।")},
+        {"For guidance and reflection only — consult a qualified astrologer for important decisions.",
+         QStringLiteral("केवल मार्गदर्शन और चिंतन के लिए — महत्वपूर्ण निर्णयों के लिए किसी योग्य ज्योतिषी से "
+                        "परामर्श करें।")},
+    };
+    return labels;
+}
+
+QString label(const char* english, Lang lang) {
+    if (lang == Lang::Hi) {
+        const auto& labels = hindiLabels();
+        if (const auto it = labels.find(english); it != labels.end()) return it->second;
+    }
+    return QString::fromUtf8(english);
+}
+
+QString esc(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+// Text form of a reply value: a string unchanged, a number as sent.
+QString textOf(const Json& value) {
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    if (value.is_number()) return QString::fromStdString(value.dump());
+    return {};
+}
+
+QString member(const Json& object, const char* key) {
+    if (!object.is_object()) return {};
+    const auto it = object.find(key);
+    return it == object.end() ? QString() : textOf(*it);
+}
+
+bool flag(const Json& object, const char* key) {
+    if (!object.is_object()) return false;
+    const auto it = object.find(key);
+    return it != object.end() && it->is_boolean() && it->get<bool>();
+}
+
+const Json& listOf(const Json& object, const char* key) {
+    static const Json empty = Json::array();
+    if (!object.is_object()) return empty;
+    const auto it = object.find(key);
+    return it != object.end() && it->is_array() ? *it : empty;
+}
+
+QString dayMonthYear(const QString& iso) {
+    const QString day = iso.left(10);
+    if (day.size() == 10 && day[4] == u'-' && day[7] == u'-')
+        return day.mid(8, 2) + u'-' + day.mid(5, 2) + u'-' + day.left(4);
+    return iso;
+}
+
+QString degrees(const Json& value) {
+    if (!value.is_number()) return QStringLiteral("—°");
+    return QString::number(value.get<double>(), 'f', 2) + u'°';
+}
+
+QString humanise(const std::string& key) {
+    QString text = QString::fromStdString(key).replace(u'_', u' ');
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    return text;
+}
+
+struct Section {
+    QString title;
+    QStringList paragraphs;
+};
+
+bool isProse(const Json& value) {
+    return value.is_string() && value.get<std::string>().find(' ') != std::string::npos;
+}
+
+// One section from an object such as {"title": ..., "text": ...}.
+std::optional<Section> sectionFromObject(const Json& item, const QString& fallbackTitle) {
+    if (!item.is_object()) return std::nullopt;
+    Section section;
+    for (const char* key : {"title", "heading", "name", "label", "area"})
+        if (section.title.isEmpty()) section.title = member(item, key);
+    if (section.title.isEmpty()) section.title = fallbackTitle;
+    for (const char* key : {"text", "body", "detail", "summary", "reading", "desc", "description"}) {
+        const auto it = item.find(key);
+        if (it == item.end()) continue;
+        if (isProse(*it)) section.paragraphs << textOf(*it);
+        if (it->is_array())
+            for (const auto& line : *it)
+                if (isProse(line)) section.paragraphs << textOf(line);
+    }
+    if (const auto it = item.find("paras"); it != item.end() && it->is_array())
+        for (const auto& line : *it)
+            if (isProse(line)) section.paragraphs << textOf(line);
+    if (section.paragraphs.isEmpty()) return std::nullopt;
+    return section;
+}
+
+// Reading texts the engine composed, in reply order: prose members, lists of
+// prose, and lists or maps of titled texts. Chart data is laid out elsewhere.
+std::vector<Section> narrativeSections(const Json& reply) {
+    static const std::set<std::string> chartKeys{
+        "doshas",    "by_sign",     "rashi_short", "lagna_i",    "lagna",     "lagna_deg",
+        "moon_sign", "moon_sign_i", "sun_sign",    "sun_sign_i", "nakshatra", "nakshatra_i",
+        "planets",   "dasha",       "remedies",    "name",       "dob",       "tob",
+        "place",     "city",        "lat",         "lon",        "tz",        "lang"};
+    std::vector<Section> sections;
+    auto collect = [&](const Json& object) {
+        if (!object.is_object()) return;
+        for (const auto& [key, value] : object.items()) {
+            if (chartKeys.count(key)) continue;
+            const QString title = humanise(key);
+            if (isProse(value)) {
+                sections.push_back({title, {textOf(value)}});
+            } else if (value.is_array()) {
+                Section prose{title, {}};
+                for (const auto& item : value) {
+                    if (isProse(item))
+                        prose.paragraphs << textOf(item);
+                    else if (auto section = sectionFromObject(item, title))
+                        sections.push_back(*section);
+                }
+                if (!prose.paragraphs.isEmpty()) sections.push_back(prose);
+            } else if (value.is_object()) {
+                if (auto section = sectionFromObject(value, title)) {
+                    sections.push_back(*section);
+                    continue;
+                }
+                Section nested{title, {}};
+                for (const auto& [subKey, subValue] : value.items())
+                    if (isProse(subValue))
+                        nested.paragraphs << humanise(subKey) + QStringLiteral(": ") + textOf(subValue);
+                if (!nested.paragraphs.isEmpty()) sections.push_back(nested);
+            }
+        }
+    };
+    if (reply.is_object()) {
+        if (const auto k = reply.find("k"); k != reply.end()) collect(*k);
+        Json rest = reply;
+        rest.erase("k");
+        collect(rest);
+    }
+    return sections;
+}
+
+QString heading(const QString& text) {
+    return QStringLiteral("<h2 style=\"color:#7a5200; margin-top:14px; margin-bottom:4px;\">") + esc(text) +
+           QStringLiteral("</h2>");
+}
+
+QString keyValueTable(const std::vector<std::pair<QString, QString>>& rows) {
+    QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"3\">");
+    for (const auto& [key, value] : rows)
+        html += QStringLiteral("<tr><td style=\"color:#555;\">") + esc(key) + QStringLiteral("</td><td><b>") +
+                esc(value) + QStringLiteral("</b></td></tr>");
+    return html + QStringLiteral("</table>");
+}
+
+QString gridTable(const QStringList& header, const std::vector<QStringList>& rows,
+                  const std::vector<bool>& highlighted = {}) {
+    QString html = QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"4\" "
+                                  "style=\"border-collapse:collapse; border-color:#999;\"><tr>");
+    for (const QString& cell : header)
+        html += QStringLiteral("<th style=\"background-color:#f3ead2;\" align=\"left\">") + esc(cell) +
+                QStringLiteral("</th>");
+    html += QStringLiteral("</tr>");
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const bool mark = r < highlighted.size() && highlighted[r];
+        html += mark ? QStringLiteral("<tr style=\"background-color:#fdf0c4;\">") : QStringLiteral("<tr>");
+        for (const QString& cell : rows[r])
+            html += QStringLiteral("<td>") + esc(cell) + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
+QString formatTz(double hours) {
+    const int minutes = qRound(std::abs(hours) * 60);
+    return QStringLiteral("UTC%1%2:%3")
+        .arg(hours < 0 ? QStringLiteral("−") : QStringLiteral("+"))
+        .arg(minutes / 60, 2, 10, QChar(u'0'))
+        .arg(minutes % 60, 2, 10, QChar(u'0'));
+}
+
+SouthChartData chartData(const Json& k, const engine::Birth& birth, Lang lang, const QString& dob,
+                         const QString& tob) {
+    SouthChartData data;
+    for (const auto& sign : listOf(k, "rashi_short"))
+        data.signs << textOf(sign);
+    for (int i = 0; i < 12; ++i)
+        data.cells << QString();
+    if (const auto bySign = k.find("by_sign"); bySign != k.end() && bySign->is_object()) {
+        for (const auto& [key, planets] : bySign->items()) {
+            bool ok = false;
+            const int index = QString::fromStdString(key).toInt(&ok);
+            if (!ok || index < 0 || index > 11 || !planets.is_array()) continue;
+            QStringList texts;
+            for (const auto& planet : planets)
+                texts << textOf(planet);
+            data.cells[index] = texts.join(u' ');
+        }
+    }
+    if (const auto lagna = k.find("lagna_i"); lagna != k.end() && lagna->is_number()) {
+        const int index = static_cast<int>(lagna->get<double>());
+        data.lagna = index >= 0 && index <= 11 ? index : -1;
+    }
+    data.title = birth.name.empty() ? label("Lagna", lang) : QString::fromStdString(birth.name);
+    data.subtitle = dob + u'\n' + tob + QStringLiteral(" · ") + QString::fromStdString(birth.place.name);
+    return data;
+}
+
+} // namespace
+
+std::optional<PdfKind> pdfKindFromName(const std::string& name) {
+    if (name == "kundli") return PdfKind::Kundli;
+    if (name == "life") return PdfKind::Life;
+    return std::nullopt;
+}
+
+QByteArray renderReadingPdf(PdfKind kind, const engine::Birth& birth, Lang lang, const Json& kundliReply) {
+    const Json empty = Json::object();
+    const auto kIt = kundliReply.is_object() ? kundliReply.find("k") : kundliReply.end();
+    const Json& k = kundliReply.is_object() && kIt != kundliReply.end() && kIt->is_object() ? *kIt : empty;
+
+    const QString name = QString::fromStdString(birth.name);
+    const QString dob = QStringLiteral("%1-%2-%3")
+                            .arg(birth.date.d, 2, 10, QChar(u'0'))
+                            .arg(birth.date.m, 2, 10, QChar(u'0'))
+                            .arg(birth.date.y);
+    const QString tob =
+        QStringLiteral("%1:%2").arg(birth.hour, 2, 10, QChar(u'0')).arg(birth.minute, 2, 10, QChar(u'0'));
+    const QString docTitle = label(kind == PdfKind::Life ? "Complete Life Report" : "Kundli", lang);
+
+    std::lock_guard lock(renderMutex);
+
+    QTextDocument doc;
+    QFont font;
+    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Devanagari")});
+    font.setPointSizeF(10);
+    doc.setDefaultFont(font);
+    doc.setDocumentMargin(0);
+    SouthChartObject::registerOn(&doc);
+    QTextCursor cursor(&doc);
+
+    // Title and birth details.
+    QString html = QStringLiteral("<h1 style=\"color:#7a5200;\">") + esc(docTitle) +
+                   (name.isEmpty() ? QString() : QStringLiteral(" — ") + esc(name)) + QStringLiteral("</h1>");
+    html += heading(label("Birth details", lang));
+    std::vector<std::pair<QString, QString>> details;
+    if (!name.isEmpty()) details.emplace_back(label("Name", lang), name);
+    details.emplace_back(label("Date of birth", lang), dob);
+    details.emplace_back(label("Time of birth", lang), tob);
+    details.emplace_back(label("Place of birth", lang), QString::fromStdString(birth.place.name));
+    details.emplace_back(
+        label("Coordinates", lang),
+        QStringLiteral("%1°, %2°").arg(birth.place.lat, 0, 'f', 4).arg(birth.place.lon, 0, 'f', 4));
+    const double tzHours = engine::utcOffsetHours(birth.place, birth.date);
+    details.emplace_back(label("Time zone", lang), birth.place.tzId.empty()
+                                                       ? formatTz(tzHours)
+                                                       : QString::fromStdString(birth.place.tzId) +
+                                                             QStringLiteral(" (") + formatTz(tzHours) + u')');
+    html += keyValueTable(details);
+    html += heading(label("Birth chart (Rashi · D1)", lang));
+    cursor.insertHtml(html);
+
+    cursor.insertBlock();
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    cursor.setBlockFormat(centred);
+    SouthChartObject::insert(cursor, chartData(k, birth, lang, dob, tob), 300);
+    cursor.insertBlock(QTextBlockFormat());
+
+    // Key facts and doshas.
+    html = heading(label("At a glance", lang));
+    const QString lagnaDeg = k.contains("lagna_deg") && k["lagna_deg"].is_number()
+                                 ? QStringLiteral(" ") + degrees(k["lagna_deg"])
+                                 : QString();
+    const Json& doshas = k.contains("doshas") ? k["doshas"] : empty;
+    html += keyValueTable({
+        {label("Lagna (ascendant)", lang), member(k, "lagna") + lagnaDeg},
+        {label("Moon sign (Rashi)", lang), member(k, "moon_sign")},
+        {label("Sun sign", lang), member(k, "sun_sign")},
+        {label("Nakshatra", lang), member(k, "nakshatra")},
+        {label("Doshas", lang),
+         QStringList{label(flag(doshas, "manglik") ? "Manglik" : "Not Manglik", lang),
+                     label(flag(doshas, "kaal_sarp") ? "Kaal Sarp dosha" : "No Kaal Sarp", lang),
+                     label(flag(doshas, "sade_sati") ? "Sade Sati running" : "No Sade Sati", lang)}
+             .join(QStringLiteral(" · "))},
+    });
+
+    // Planets.
+    html += heading(label("Planets", lang));
+    std::vector<QStringList> planetRows;
+    for (const auto& planet : listOf(k, "planets")) {
+        QString planetName = member(planet, "name");
+        if (flag(planet, "retro")) planetName += QStringLiteral(" (R)");
+        planetRows.push_back({planetName, member(planet, "sign"),
+                              degrees(planet.is_object() && planet.contains("deg") ? planet["deg"] : Json()),
+                              member(planet, "house"), member(planet, "nakshatra")});
+    }
+    html += gridTable({label("Planet", lang), label("Sign", lang), label("Degree", lang),
+                       label("House", lang), label("Nakshatra", lang)},
+                      planetRows);
+
+    // Vimshottari dashas.
+    html += heading(label("Vimshottari Mahadasha", lang));
+    std::vector<QStringList> dashaRows;
+    std::vector<bool> running;
+    for (const auto& period : listOf(k, "dasha")) {
+        const bool now = flag(period, "current");
+        dashaRows.push_back(
+            {member(period, "lord") + (now ? QStringLiteral(" — ") + label("Now", lang) : QString()),
+             dayMonthYear(member(period, "start")), dayMonthYear(member(period, "end"))});
+        running.push_back(now);
+    }
+    html += gridTable({label("Lord", lang), label("From", lang), label("To", lang)}, dashaRows, running);
+
+    // Remedies.
+    const Json& remedies = listOf(k, "remedies");
+    if (!remedies.empty()) {
+        html += heading(label("Remedies", lang));
+        for (const auto& remedy : remedies)
+            html += QStringLiteral("<p><b>") + esc(member(remedy, "title")) + QStringLiteral("</b><br/>") +
+                    esc(member(remedy, "detail")) + QStringLiteral("</p>");
+    }
+
+    // Reading texts: the Kundli document carries the first, the life report all.
+    const std::vector<Section> sections = narrativeSections(kundliReply);
+    const std::size_t shown =
+        kind == PdfKind::Life ? sections.size() : std::min<std::size_t>(1, sections.size());
+    if (shown > 0 && kind == PdfKind::Kundli) html += heading(label("Reading", lang));
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (kind == PdfKind::Life) html += heading(sections[i].title);
+        for (const QString& paragraph : sections[i].paragraphs)
+            html +=
+                QStringLiteral("<p style=\"margin-bottom:6px;\">") + esc(paragraph) + QStringLiteral("</p>");
+    }
+
+    html += QStringLiteral("<p style=\"color:#666; font-size:8pt; margin-top:16px;\">") +
+            esc(label("Sidereal zodiac, Lahiri ayanamsa, whole-sign houses.", lang)) +
+            QStringLiteral("<br/>") +
+            esc(label(
+                "For guidance and reflection only — consult a qualified astrologer for important decisions.",
+                lang)) +
+            QStringLiteral("</p>");
+    cursor.insertHtml(html);
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setTitle(docTitle + (name.isEmpty() ? QString() : QStringLiteral(" — ") + name));
+        writer.setCreator(QStringLiteral("astro-service"));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(16, 16, 16, 16), QPageLayout::Millimeter));
+        doc.print(&writer);
+    }
+    buffer.close();
+    return bytes;
+}
+
+} // namespace astro::server

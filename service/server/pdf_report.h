@@ -1,0 +1,23 @@
+#pragma once
+// PDF documents of readings, drawn with Qt's PDF writer (text shaped by
+// HarfBuzz, so Devanagari comes out right).
+
+#include "engine/engine.h"
+
+#include <QByteArray>
+#include <optional>
+#include <string>
+
+namespace astro::server {
+
+enum class PdfKind { Kundli, Life };
+
+std::optional<PdfKind> pdfKindFromName(const std::string& name);
+
+// A document for one person from the Kundli reply: birth details, chart,
+// planets, dashas and the reading texts ("life" carries every narrative
+// section). Safe to call from any thread; calls are serialised.
+QByteArray renderReadingPdf(PdfKind kind, const engine::Birth& birth, engine::Lang lang,
+                            const engine::Json& kundliReply);
+
+} // namespace astro::server
