@@ -150,6 +150,7 @@ BaseUrlResult baseUrlFrom(const QString& commandLine, const QString& environment
                         (!address.isNull() && address.isLoopback());
         if (!loopback) return {{}, QStringLiteral("plain http is only allowed for this computer: ") + chosen};
     }
-    QString out = url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+    QString out = url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
+    while (out.endsWith(QLatin1Char('/'))) out.chop(1);
     return {out, {}};
 }

@@ -83,7 +83,17 @@ Observable<QString>& appLang() {
     return lang;
 }
 
+static void registerShippedFiles() {
+    // The catalog lives in a static library's resources, which must be registered by hand.
+    static const bool once = [] {
+        Q_INIT_RESOURCE(assets);
+        return true;
+    }();
+    (void)once;
+}
+
 void initI18nNow(KvStore* store, const QString& catalogPath) {
+    registerShippedFiles();
     I18nState& s = state();
     s.store = store;
     s.catalog = parseCatalog(readCatalog(catalogPath));
