@@ -11,7 +11,7 @@
 #include "store/person.h"
 
 #include <QCoro/QCoroTask>
-#include <QNetworkAccessManager>
+#include "core/network.h"
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -49,7 +49,7 @@ public:
     KvStore* kv() const { return kvStore.get(); }
     Platform& platform() const { return *platformImpl; }
     CredentialStore& credentials() const { return *credentialStore; }
-    QNetworkAccessManager& network() { return nam; }
+    NetworkClient& network() { return nam; }
     Api& api() { return *apiImpl; }
     AstroService& svc() { return *service; }
     People& people() { return *peopleStore; }
@@ -68,7 +68,7 @@ private:
     std::unique_ptr<KvStore> kvStore;
     std::unique_ptr<Platform> platformImpl;
     std::unique_ptr<CredentialStore> credentialStore;
-    QNetworkAccessManager nam;
+    NetworkClient nam;
     std::unique_ptr<Api> apiImpl;
     std::unique_ptr<AstroService> service;
     std::unique_ptr<People> peopleStore;

@@ -1,0 +1,42 @@
+#include "astro_app.h"
+
+#include "home_shell.h"
+#include "i18n/i18n.h"
+#include "screens/tab_screens.h"
+#include "shell/navigator.h"
+
+#include <QVBoxLayout>
+
+AppWindow::AppWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx(ctx) {
+    setObjectName(QStringLiteral("appWindow"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#appWindow { background: #070A12; }"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    stack = new StackNavigator(this);
+    ctx.nav = stack;
+    home = new HomeShell(ctx, [&ctx](int i) { return makeTabScreen(ctx, i); }, stack);
+    stack->setHome(home);
+    layout->addWidget(stack);
+    resize(1280, 800);
+    setMinimumSize(360, 480);
+    retranslate();
+    connect(&appLang(), &ObservableBase::changed, this, &AppWindow::retranslate);
+}
+
+void AppWindow::retranslate() {
+    setWindowTitle(t("Astro"));
+    home->render();
+}
+
+AstroApp::AstroApp(std::unique_ptr<AppContext> context) : ctx(std::move(context)) {
+    win = std::make_unique<AppWindow>(*ctx);
+}
+
+AstroApp::~AstroApp() {
+    win.reset();
+    ctx->nav = nullptr;
+    ctx->messages = nullptr;
+}
+
+void AstroApp::start() { ctx->startBackgroundLoads(); }

@@ -1,0 +1,21 @@
+#pragma once
+// The run's one HTTP client. It counts requests in flight so a screenshot can
+// wait until every reading has arrived.
+
+#include <QNetworkAccessManager>
+
+class NetworkClient : public QNetworkAccessManager {
+    Q_OBJECT
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+    int inFlight() const { return pending; }
+
+signals:
+    void idle();
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) override;
+
+private:
+    int pending = 0;
+};

@@ -1,0 +1,97 @@
+#include "astro_app.h"
+#include "home_shell.h"
+#include "i18n/i18n.h"
+#include "shot.h"
+#include "store/kv_store.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QLocale>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+QSize parseSize(const QString& text, QSize fallback) {
+    const QStringList parts = text.toLower().split(QLatin1Char('x'));
+    if (parts.size() != 2) return fallback;
+    bool okW = false, okH = false;
+    const int w = parts[0].toInt(&okW), h = parts[1].toInt(&okH);
+    if (!okW || !okH || w < 200 || h < 200 || w > 8000 || h > 8000) return fallback;
+    return {w, h};
+}
+
+std::unique_ptr<KvStore> openStore() {
+    try {
+        return KvStore::open(KvStore::defaultPath());
+    } catch (const KvError& e) {
+        std::fprintf(stderr, "astro: running without a store: %s\n", e.what());
+        return nullptr;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Offscreen modes decide the platform before the toolkit starts.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if ((arg == "--shot" || arg.startsWith("--shot=")) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("KOVA"));
+    QApplication::setApplicationName(QStringLiteral("Astro"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption baseOpt(QStringLiteral("base"), QStringLiteral("Service base address."), QStringLiteral("URL"));
+    QCommandLineOption shotOpt(QStringLiteral("shot"), QStringLiteral("Render to a PNG and exit."),
+                               QStringLiteral("FILE"));
+    QCommandLineOption sizeOpt(QStringLiteral("size"), QStringLiteral("Window size WxH."), QStringLiteral("WxH"));
+    QCommandLineOption tabOpt(QStringLiteral("tab"), QStringLiteral("Tab to show."), QStringLiteral("N"));
+    QCommandLineOption langOpt(QStringLiteral("lang"), QStringLiteral("Language for this run."),
+                               QStringLiteral("CODE"));
+    QCommandLineOption firstFrameOpt(QStringLiteral("exit-after-first-frame"),
+                                     QStringLiteral("Quit once the first frame is shown (start-up benchmark)."));
+    parser.addOptions({baseOpt, shotOpt, sizeOpt, tabOpt, langOpt, firstFrameOpt});
+    parser.process(app);
+
+    const BaseUrlResult base = baseUrlFrom(parser.value(baseOpt), qEnvironmentVariable("ASTRO_BASE_URL"));
+    if (!base.error.isEmpty()) {
+        std::fprintf(stderr, "astro: %s\n", qPrintable(base.error));
+        return 2;
+    }
+
+    std::unique_ptr<KvStore> store = openStore();
+    // The catalog and the stored language come before any window.
+    initI18nNow(store.get());
+    if (parser.isSet(langOpt)) appLang().set(isLanguage(parser.value(langOpt)) ? parser.value(langOpt) : "en");
+
+    auto ctx = std::make_unique<AppContext>(std::move(store), std::make_unique<DesktopPlatform>(),
+                                            std::make_unique<KeychainCredentialStore>(QStringLiteral("KOVA Astro")),
+                                            base.url);
+    AstroApp astro(std::move(ctx));
+    AppWindow& window = astro.window();
+    if (parser.isSet(tabOpt)) {
+        const int tab = parser.value(tabOpt).toInt();
+        if (tab >= 0 && tab < HomeShell::kTabCount) astro.context().tab.set(tab);
+    }
+    window.resize(parseSize(parser.value(sizeOpt), QSize(1280, 800)));
+    window.show();
+    astro.start();
+
+    if (parser.isSet(shotOpt)) {
+        ShotOptions options;
+        options.file = parser.value(shotOpt);
+        int code = 0;
+        takeShotWhenSettled(&window, astro.context().network(), options, [&code](bool saved) {
+            code = saved ? 0 : 1;
+            QApplication::exit(code);
+        });
+        return app.exec();
+    }
+    if (parser.isSet(firstFrameOpt)) QTimer::singleShot(0, &app, [] { QApplication::quit(); });
+    return app.exec();
+}

@@ -1,0 +1,32 @@
+#include "screens/tab_screens.h"
+
+#include "home_shell.h"
+#include "i18n/i18n.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+// A tab whose screen is not built yet: its name, nothing that pretends to work.
+class PlaceholderPage : public QWidget {
+public:
+    explicit PlaceholderPage(int index) : index(index) {
+        auto* layout = new QVBoxLayout(this);
+        label = new QLabel(this);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(QStringLiteral("color: #93A0BE; font-size: 16pt; font-weight: 700;"));
+        layout->addWidget(label);
+        render();
+        connect(&appLang(), &ObservableBase::changed, this, [this] { render(); });
+    }
+    void render() { label->setText(t(HomeShell::tabLabel(index))); }
+
+private:
+    int index;
+    QLabel* label;
+};
+
+} // namespace
+
+QWidget* makeTabScreen(AppContext& /*ctx*/, int index) { return new PlaceholderPage(index); }
