@@ -7,10 +7,26 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLocale>
+#include <QEvent>
 #include <QTimer>
 #include <cstdio>
 
 namespace {
+
+// Quits once the window has painted its first frame (start-up benchmark).
+class QuitAfterFirstPaint : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !quitting) {
+            quitting = true;
+            QTimer::singleShot(0, qApp, &QApplication::quit);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool quitting = false;
+};
 
 QSize parseSize(const QString& text, QSize fallback) {
     const QStringList parts = text.toLower().split(QLatin1Char('x'));
@@ -92,6 +108,7 @@ int main(int argc, char** argv) {
         });
         return app.exec();
     }
-    if (parser.isSet(firstFrameOpt)) QTimer::singleShot(0, &app, [] { QApplication::quit(); });
+    QuitAfterFirstPaint firstFrame;
+    if (parser.isSet(firstFrameOpt)) window.installEventFilter(&firstFrame);
     return app.exec();
 }
