@@ -57,6 +57,8 @@ const std::map<std::string, QString>& hindiLabels() {
         {"To", QStringLiteral("तक")},
         {"Now", QStringLiteral("अभी")},
         {"Remedies", QStringLiteral("उपाय")},
+        {"Antardasha", QStringLiteral("अंतर्दशा")},
+        {"Houses", QStringLiteral("भाव")},
         {"Reading", QStringLiteral("फलादेश")},
         {"Lagna", QStringLiteral("लग्न")},
         {"Sidereal zodiac, Lahiri ayanamsa, whole-sign houses.",
@@ -74,6 +76,21 @@ QString label(const char* english, Lang lang) {
         if (const auto it = labels.find(english); it != labels.end()) return it->second;
     }
     return QString::fromUtf8(english);
+}
+
+// Planet names arrive in English (the client translates them); the Hindi
+// document shows them in Hindi.
+QString planetName(const QString& english, Lang lang) {
+    static const std::map<QString, QString> hindi{
+        {QStringLiteral("Sun"), QStringLiteral("सूर्य")},    {QStringLiteral("Moon"), QStringLiteral("चंद्र")},
+        {QStringLiteral("Mars"), QStringLiteral("मंगल")},   {QStringLiteral("Mercury"), QStringLiteral("बुध")},
+        {QStringLiteral("Jupiter"), QStringLiteral("गुरु")}, {QStringLiteral("Venus"), QStringLiteral("शुक्र")},
+        {QStringLiteral("Saturn"), QStringLiteral("शनि")}, {QStringLiteral("Rahu"), QStringLiteral("राहु")},
+        {QStringLiteral("Ketu"), QStringLiteral("केतु")},
+    };
+    if (lang != Lang::Hi) return english;
+    const auto it = hindi.find(english);
+    return it == hindi.end() ? english : it->second;
 }
 
 QString esc(const QString& text) {
@@ -351,9 +368,9 @@ QByteArray renderReadingPdf(PdfKind kind, const engine::Birth& birth, Lang lang,
     html += heading(label("Planets", lang));
     std::vector<QStringList> planetRows;
     for (const auto& planet : listOf(k, "planets")) {
-        QString planetName = member(planet, "name");
-        if (flag(planet, "retro")) planetName += QStringLiteral(" (R)");
-        planetRows.push_back({planetName, member(planet, "sign"),
+        QString planetLabel = planetName(member(planet, "name"), lang);
+        if (flag(planet, "retro")) planetLabel += QStringLiteral(" (R)");
+        planetRows.push_back({planetLabel, member(planet, "sign"),
                               degrees(planet.is_object() && planet.contains("deg") ? planet["deg"] : Json()),
                               member(planet, "house"), member(planet, "nakshatra")});
     }
@@ -367,12 +384,44 @@ QByteArray renderReadingPdf(PdfKind kind, const engine::Birth& birth, Lang lang,
     std::vector<bool> running;
     for (const auto& period : listOf(k, "dasha")) {
         const bool now = flag(period, "current");
-        dashaRows.push_back(
-            {member(period, "lord") + (now ? QStringLiteral(" — ") + label("Now", lang) : QString()),
-             dayMonthYear(member(period, "start")), dayMonthYear(member(period, "end"))});
+        dashaRows.push_back({planetName(member(period, "lord"), lang) +
+                                 (now ? QStringLiteral(" — ") + label("Now", lang) : QString()),
+                             dayMonthYear(member(period, "start")), dayMonthYear(member(period, "end"))});
         running.push_back(now);
     }
     html += gridTable({label("Lord", lang), label("From", lang), label("To", lang)}, dashaRows, running);
+
+    if (kind == PdfKind::Life) {
+        // The running Mahadasha's sub-periods and the twelve houses.
+        std::vector<QStringList> subRows;
+        std::vector<bool> subRunning;
+        for (const auto& period : listOf(k, "antardasha")) {
+            const bool now = flag(period, "current");
+            subRows.push_back({planetName(member(period, "lord"), lang) +
+                                   (now ? QStringLiteral(" — ") + label("Now", lang) : QString()),
+                               dayMonthYear(member(period, "start")), dayMonthYear(member(period, "end"))});
+            subRunning.push_back(now);
+        }
+        if (!subRows.empty()) {
+            html += heading(label("Antardasha", lang));
+            html +=
+                gridTable({label("Lord", lang), label("From", lang), label("To", lang)}, subRows, subRunning);
+        }
+        std::vector<QStringList> houseRows;
+        for (const auto& house : listOf(k, "houses")) {
+            QStringList planets;
+            for (const auto& planet : listOf(house, "planets"))
+                planets << textOf(planet);
+            houseRows.push_back(
+                {member(house, "house"), member(house, "sign"), member(house, "lord"), planets.join(u' ')});
+        }
+        if (!houseRows.empty()) {
+            html += heading(label("Houses", lang));
+            html += gridTable(
+                {label("House", lang), label("Sign", lang), label("Lord", lang), label("Planets", lang)},
+                houseRows);
+        }
+    }
 
     // Remedies.
     const Json& remedies = listOf(k, "remedies");
