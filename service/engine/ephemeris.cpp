@@ -131,6 +131,10 @@ bool nextSet(double jdUt, double lat, double lon, double& out) {
     return riseSet(jdUt, lat, lon, SE_CALC_SET, out);
 }
 
+const char* ephePath() {
+    return ASTRO_EPHE_PATH;
+}
+
 double julDay(int y, int m, int d, double hourUt) {
     return swe_julday(y, m, d, hourUt, SE_GREG_CAL);
 }

@@ -37,6 +37,9 @@ bool nextSet(double jdUt, double lat, double lon, double& out);
 
 double julDay(int y, int m, int d, double hourUt);
 
+// Folder of the ephemeris files in use.
+const char* ephePath();
+
 // The range the installed ephemeris files cover (years, inclusive).
 constexpr int firstYear = 1801;
 constexpr int lastYear = 2398;

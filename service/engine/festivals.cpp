@@ -32,9 +32,9 @@ const LunarFestival lunar[] = {
     {5, 3, Rule::Sunrise, "Ganesh Chaturthi", "गणेश चतुर्थी"},
     {6, 0, Rule::Sunrise, "Sharad Navratri begins", "शारदीय नवरात्रि आरंभ"},
     {6, 9, Rule::Sunrise, "Dussehra", "दशहरा"},
-    {6, 14, Rule::Sunrise, "Sharad Purnima", "शरद पूर्णिमा"},
+    {6, 14, Rule::Midnight, "Sharad Purnima", "शरद पूर्णिमा"},
     {6, 18, Rule::Sunrise, "Karva Chauth", "करवा चौथ"},
-    {6, 27, Rule::Sunrise, "Dhanteras", "धनतेरस"},
+    {6, 27, Rule::Sunset, "Dhanteras", "धनतेरस"},
     {6, 29, Rule::Sunset, "Diwali", "दीवाली"},
     {7, 0, Rule::Sunrise, "Govardhan Puja", "गोवर्धन पूजा"},
     {7, 1, Rule::Sunrise, "Bhai Dooj", "भाई दूज"},
@@ -43,30 +43,40 @@ const LunarFestival lunar[] = {
     {7, 14, Rule::Sunrise, "Kartik Purnima", "कार्तिक पूर्णिमा"},
     {10, 4, Rule::Sunrise, "Vasant Panchami", "वसंत पंचमी"},
     {10, 28, Rule::Midnight, "Maha Shivaratri", "महाशिवरात्रि"},
-    {11, 14, Rule::Sunrise, "Holika Dahan", "होलिका दहन"},
-    {11, 15, Rule::Sunrise, "Holi", "होली"},
 };
 
-int tithiAt(const day::Facts& f, Rule rule) {
+double momentOf(const day::Facts& f, Rule rule) {
     switch (rule) {
     case Rule::Sunrise:
-        return f.tithis.front().index;
+        return f.sunrise;
     case Rule::Sunset:
-        return day::limbAt(f.tithis, f.sunset).index;
+        return f.sunset;
     case Rule::Midnight:
-        return day::limbAt(f.tithis, tb::jdFromLocal(tb::addDays(f.date, 1), 0, f.offset)).index;
+        return tb::jdFromLocal(tb::addDays(f.date, 1), 0, f.offset);
     }
-    return 0;
+    return f.sunrise;
 }
 
-// A tithi is kept on the first day it prevails at the rule's moment, or on the day
-// it would have been skipped (a kshaya tithi that starts and ends between two such moments).
+int tithiAt(const day::Facts& f, Rule rule) {
+    return day::limbAt(f.tithis, momentOf(f, rule)).index;
+}
+
+// A tithi is kept on the first day it prevails at the rule's moment; a tithi that
+// starts and ends between two such moments (kshaya) is kept on the day it starts.
 bool observed(int tithi, const day::Facts& today, const day::Facts& yesterday, Rule rule) {
-    int now = tithiAt(today, rule), before = tithiAt(yesterday, rule);
-    if (now == tithi) return before != tithi;
-    int gap = ((now - before) % 30 + 30) % 30;
-    int pos = ((tithi - before) % 30 + 30) % 30;
-    return gap >= 2 && gap < 5 && pos > 0 && pos < gap;
+    if (tithiAt(today, rule) == tithi) return tithiAt(yesterday, rule) != tithi;
+    double from = momentOf(today, rule), to = from + 1.0;
+    for (const auto& s : today.tithis)
+        if (s.index == tithi && s.start > from && s.end < to) return true;
+    return false;
+}
+
+// Holika Dahan: Phalguna Purnima at sunset, on the first such evening. Holi is the day after.
+bool holikaDahan(const day::Facts& f) {
+    if (f.masa != 11 || f.adhika) return false;
+    const auto& s = day::limbAt(f.tithis, f.sunset);
+    // Purnima that began after the previous evening (sunsets a day apart within minutes).
+    return s.index == 14 && s.start > f.sunset - 0.99;
 }
 
 bool sankrantiToday(const day::Facts& today, const day::Facts& yesterday, int sign) {
@@ -92,6 +102,8 @@ std::vector<std::string> festivals(const day::Facts& today, const day::Facts& ye
             amavasyaNamed |= fe.tithi == 29;
         }
     }
+    if (holikaDahan(today)) out.push_back(hi ? "होलिका दहन" : "Holika Dahan");
+    if (holikaDahan(yesterday)) out.push_back(hi ? "होली" : "Holi");
     if (!ekadashiNamed &&
         (observed(10, today, yesterday, Rule::Sunrise) || observed(25, today, yesterday, Rule::Sunrise)))
         out.push_back(hi ? "एकादशी" : "Ekadashi");
