@@ -3,13 +3,14 @@
 #include "server/south_chart_object.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
 #include <map>
-#include <mutex>
 #include <set>
 #include <vector>
 
@@ -18,8 +19,6 @@ namespace {
 
 using engine::Json;
 using engine::Lang;
-
-std::mutex renderMutex;
 
 // Labels of the document in the two service languages.
 const std::map<std::string, QString>& hindiLabels() {
@@ -293,7 +292,8 @@ std::optional<PdfKind> pdfKindFromName(const std::string& name) {
     return std::nullopt;
 }
 
-QByteArray renderReadingPdf(PdfKind kind, const engine::Birth& birth, Lang lang, const Json& kundliReply) {
+static QByteArray renderOnThisThread(PdfKind kind, const engine::Birth& birth, Lang lang,
+                                     const Json& kundliReply) {
     const Json empty = Json::object();
     const auto kIt = kundliReply.is_object() ? kundliReply.find("k") : kundliReply.end();
     const Json& k = kundliReply.is_object() && kIt != kundliReply.end() && kIt->is_object() ? *kIt : empty;
@@ -307,11 +307,10 @@ QByteArray renderReadingPdf(PdfKind kind, const engine::Birth& birth, Lang lang,
         QStringLiteral("%1:%2").arg(birth.hour, 2, 10, QChar(u'0')).arg(birth.minute, 2, 10, QChar(u'0'));
     const QString docTitle = label(kind == PdfKind::Life ? "Complete Life Report" : "Kundli", lang);
 
-    std::lock_guard lock(renderMutex);
-
     QTextDocument doc;
     QFont font;
-    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans Devanagari")});
+    // Noto Sans Devanagari carries Latin too; leading with it lets Devanagari shape without a fallback.
+    font.setFamilies({QStringLiteral("Noto Sans Devanagari"), QStringLiteral("Noto Sans")});
     font.setPointSizeF(10);
     doc.setDefaultFont(font);
     doc.setDocumentMargin(0);
@@ -466,6 +465,18 @@ QByteArray renderReadingPdf(PdfKind kind, const engine::Birth& birth, Lang lang,
     }
     buffer.close();
     return bytes;
+}
+
+QByteArray renderReadingPdf(PdfKind kind, const engine::Birth& birth, Lang lang, const Json& kundliReply) {
+    // Qt's text layout and PDF writer are QObjects with timers: run them on the
+    // application's thread, one document at a time, rather than on a server worker.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return renderOnThisThread(kind, birth, lang, kundliReply);
+    QByteArray pdf;
+    QMetaObject::invokeMethod(
+        app, [&] { pdf = renderOnThisThread(kind, birth, lang, kundliReply); }, Qt::BlockingQueuedConnection);
+    return pdf;
 }
 
 } // namespace astro::server

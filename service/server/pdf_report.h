@@ -16,7 +16,8 @@ std::optional<PdfKind> pdfKindFromName(const std::string& name);
 
 // A document for one person from the Kundli reply: birth details, chart,
 // planets, dashas and the reading texts ("life" carries every narrative
-// section). Safe to call from any thread; calls are serialised.
+// section). Safe to call from any thread: the work runs on the application's
+// thread, whose event loop must be running when called from another one.
 QByteArray renderReadingPdf(PdfKind kind, const engine::Birth& birth, engine::Lang lang,
                             const engine::Json& kundliReply);
 

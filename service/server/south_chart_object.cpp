@@ -1,6 +1,7 @@
 #include "server/south_chart_object.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QTextCursor>
@@ -38,6 +39,39 @@ const QColor gold(0xFB, 0xBF, 0x24);
 const QColor ink(0x22, 0x22, 0x30);
 const QColor muted(0x6B, 0x6B, 0x7B);
 const QColor retroColor(0xC2, 0x6A, 0x00);
+
+// Planet texts centred in rows that wrap; a retrograde one in amber.
+void drawPlanets(QPainter* painter, const QRectF& box, const QFont& font, const QStringList& items) {
+    if (items.isEmpty()) return;
+    painter->setFont(font);
+    const QFontMetricsF metrics(font, painter->device());
+    const qreal gap = metrics.horizontalAdvance(u' ');
+    std::vector<QStringList> rows(1);
+    qreal width = 0;
+    for (const QString& item : items) {
+        const qreal w = metrics.horizontalAdvance(item);
+        if (!rows.back().isEmpty() && width + gap + w > box.width()) {
+            rows.emplace_back();
+            width = 0;
+        }
+        width += (rows.back().isEmpty() ? 0 : gap) + w;
+        rows.back() << item;
+    }
+    const qreal lineHeight = metrics.height();
+    qreal y = box.center().y() - lineHeight * static_cast<qreal>(rows.size()) / 2;
+    for (const QStringList& row : rows) {
+        qreal rowWidth = gap * static_cast<qreal>(row.size() - 1);
+        for (const QString& item : row)
+            rowWidth += metrics.horizontalAdvance(item);
+        qreal x = box.center().x() - rowWidth / 2;
+        for (const QString& item : row) {
+            painter->setPen(item.contains(QStringLiteral("(R)")) ? retroColor : ink);
+            painter->drawText(QPointF(x, y + metrics.ascent()), item);
+            x += metrics.horizontalAdvance(item) + gap;
+        }
+        y += lineHeight;
+    }
+}
 
 } // namespace
 
@@ -106,13 +140,8 @@ void SouthChartObject::drawObject(QPainter* painter, const QRectF& rect, QTextDo
         painter->setPen(muted);
         painter->drawText(box.adjusted(c * 0.06, c * 0.03, -c * 0.04, 0), Qt::AlignLeft | Qt::AlignTop,
                           signs.value(i));
-        const QString planets = cells.value(i);
-        if (!planets.isEmpty()) {
-            painter->setFont(planetFont);
-            painter->setPen(planets.contains(QStringLiteral("(R)")) ? retroColor : ink);
-            painter->drawText(box.adjusted(c * 0.05, c * 0.2, -c * 0.05, -c * 0.05),
-                              Qt::AlignCenter | Qt::TextWordWrap, planets);
-        }
+        drawPlanets(painter, box.adjusted(c * 0.05, c * 0.2, -c * 0.05, -c * 0.05), planetFont,
+                    cells.value(i).split(u' ', Qt::SkipEmptyParts));
     }
 
     const QRectF centre(rect.left() + c, rect.top() + c, 2 * c, 2 * c);
