@@ -6,6 +6,7 @@
 #include "theme.h"
 #include "ui/hud.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QLabel>
 #include <QLayout>
@@ -159,12 +160,15 @@ public:
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
 
 private:
+    void invalidate() override;
     int arrange(const QRect& rect, bool apply) const;
 
     QList<QLayoutItem*> items;
     int minWidth;
     int gap;
     mutable int lastColumns = 1;
+    mutable int cachedWidth = -1;
+    mutable int cachedHeight = 0;
 };
 
 class Cols : public QWidget {
@@ -183,6 +187,39 @@ class Disclaimer : public QLabel {
 public:
     explicit Disclaimer(const QString& text, QWidget* parent = nullptr);
 };
+
+// One line of text cut with an ellipsis when too long (the full text in the tooltip).
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    QString fullText() const { return full; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void elide();
+    QString full;
+};
+
+// An on/off switch: thumb primary when on, muted when off; track primary at 0.35 or the outline.
+class HudSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit HudSwitch(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {40, 24}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Gives a widget's text (labels, buttons) a colour through its palette.
+void setTextColor(QWidget* widget, const QColor& color);
 
 // A section heading in the label style (upper case, muted).
 QLabel* smallTitle(const QString& text, QWidget* parent = nullptr);

@@ -66,6 +66,10 @@ namespace blurcache {
 QPixmap box(QSize size, double radius, const QColor& color, double blur);
 // A blurred text shadow, padded by the blur on every side.
 QPixmap text(const QString& text, const QFont& font, const QColor& color, double blur);
+// A blurred copy of a line icon (ui/icons.h), padded by the blur on every side.
+QPixmap icon(const QString& name, int size, const QColor& color, double blur);
+// How far a blur reaches beyond the shape it blurs.
+int padding(double blur);
 int blurCount(); // how many blurs were computed since start
 void clear();
 } // namespace blurcache

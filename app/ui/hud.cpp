@@ -1,0 +1,391 @@
+#include "ui/hud.h"
+
+#include "ui/icons.h"
+
+#include <QCache>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QVBoxLayout>
+#include <QtMath>
+#include <qdrawutil.h>
+#include <vector>
+
+namespace {
+
+// The blur radius of a box shadow as a Gaussian sigma (the usual web convention).
+double sigmaFor(double blur) {
+    return blur > 0 ? blur * 0.57735 + 0.5 : 0;
+}
+int padFor(double blur) {
+    return blur > 0 ? qCeil(3 * sigmaFor(blur)) : 0;
+}
+
+// One box-blur pass over the alpha channel, horizontal or vertical.
+void boxPass(std::vector<float>& src, std::vector<float>& dst, int w, int h, int r, bool horizontal) {
+    const int len = horizontal ? w : h;
+    const int lines = horizontal ? h : w;
+    const float scale = 1.0f / static_cast<float>(2 * r + 1);
+    for (int line = 0; line < lines; ++line) {
+        auto at = [&](int i) -> float {
+            if (i < 0 || i >= len) return 0.0f;
+            return horizontal ? src[static_cast<size_t>(line) * w + i]
+                              : src[static_cast<size_t>(i) * w + line];
+        };
+        float sum = 0;
+        for (int i = -r; i <= r; ++i)
+            sum += at(i);
+        for (int i = 0; i < len; ++i) {
+            float& out =
+                horizontal ? dst[static_cast<size_t>(line) * w + i] : dst[static_cast<size_t>(i) * w + line];
+            out = sum * scale;
+            sum += at(i + r + 1) - at(i - r);
+        }
+    }
+}
+
+int blurs = 0;
+
+// Blurs the alpha of `mask` (Format_ARGB32_Premultiplied) and tints it with `color`.
+QPixmap blurMask(const QImage& mask, const QColor& color, double blur) {
+    ++blurs;
+    const int w = mask.width();
+    const int h = mask.height();
+    std::vector<float> a(static_cast<size_t>(w) * h), b(a.size());
+    for (int y = 0; y < h; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        for (int x = 0; x < w; ++x)
+            a[static_cast<size_t>(y) * w + x] = static_cast<float>(qAlpha(row[x])) / 255.0f;
+    }
+    const double sigma = sigmaFor(blur);
+    if (sigma > 0) {
+        // Three box passes approximate a Gaussian of this sigma.
+        const int r = qMax(1, qRound((qSqrt(12 * sigma * sigma / 3 + 1) - 1) / 2));
+        for (int pass = 0; pass < 3; ++pass) {
+            boxPass(a, b, w, h, r, true);
+            boxPass(b, a, w, h, r, false);
+        }
+    }
+    QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+    const double ca = color.alphaF();
+    for (int y = 0; y < h; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const double alpha =
+                qBound(0.0, static_cast<double>(a[static_cast<size_t>(y) * w + x]) * ca, 1.0);
+            const int al = qRound(alpha * 255);
+            row[x] = qRgba(qRound(color.red() * alpha), qRound(color.green() * alpha),
+                           qRound(color.blue() * alpha), al);
+        }
+    }
+    return QPixmap::fromImage(out);
+}
+
+QCache<QString, QPixmap>& cache() {
+    // Cost is in kilopixels; room for a few hundred glows.
+    static QCache<QString, QPixmap> c(64 * 1024);
+    return c;
+}
+
+QPixmap cached(const QString& key, const std::function<QPixmap()>& make) {
+    if (QPixmap* hit = cache().object(key)) return *hit;
+    QPixmap made = make();
+    cache().insert(key, new QPixmap(made), qMax(1, made.width() * made.height() / 1024));
+    return made;
+}
+
+} // namespace
+
+QList<BoxShadow> neonGlow(const QColor& color, double strength) {
+    return {BoxShadow{withOpacity(color, 0.28 * strength), 18 * strength, -2, {}},
+            BoxShadow{withOpacity(color, 0.12 * strength), 36 * strength, -4, {}}};
+}
+
+double PanelStyle::shadowExtent() const {
+    double extent = 0;
+    for (const BoxShadow& s : shadows)
+        extent = qMax(extent, s.spread + padFor(s.blur) + qMax(qAbs(s.offset.x()), qAbs(s.offset.y())));
+    return extent;
+}
+
+PanelStyle hudPanel(const HudTheme& theme, double glow, double radius, std::optional<QColor> tint) {
+    const HudColors& c = theme.colors;
+    const QColor tone = tint.value_or(c.primary);
+    PanelStyle style;
+    style.radius = radius;
+    if (theme.dark()) {
+        style.fillFrom = blendUnder(c.surface, tone, 0.10);
+        style.fillTo = withOpacity(c.surface, 0.92);
+        style.border = withOpacity(tone, 0.38);
+        style.shadows = neonGlow(tone, glow);
+    } else {
+        style.fillFrom = blendUnder(c.surface, tone, 0.06);
+        style.fillTo = c.surface;
+        style.border = withOpacity(tone, 0.30);
+        style.shadows = {BoxShadow{withOpacity(tone, 0.10), 14, 0, {}}};
+    }
+    style.borderWidth = 1;
+    return style;
+}
+
+PanelStyle hudPanel(double glow, double radius, std::optional<QColor> tint) {
+    return hudPanel(currentHudTheme(), glow, radius, tint);
+}
+
+GlowTextStyle glowText(const QColor& color, double size) {
+    return {hudFont(size, 800, 0.3), color, BoxShadow{withOpacity(color, 0.55), 12, 0, {}}};
+}
+
+namespace blurcache {
+
+QPixmap box(QSize size, double radius, const QColor& color, double blur) {
+    const QString key = QStringLiteral("box:%1x%2:%3:%4:%5")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(radius, 0, 'f', 2)
+                            .arg(color.rgba(), 8, 16)
+                            .arg(blur, 0, 'f', 2);
+    return cached(key, [&] {
+        const int pad = padFor(blur);
+        QImage mask(size.width() + 2 * pad, size.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(QRectF(pad, pad, size.width(), size.height()), radius, radius);
+        p.end();
+        return blurMask(mask, color, blur);
+    });
+}
+
+QPixmap text(const QString& text, const QFont& font, const QColor& color, double blur) {
+    const QString key =
+        QStringLiteral("text:%1:%2:%3:%4").arg(text, font.key()).arg(color.rgba(), 8, 16).arg(blur);
+    return cached(key, [&] {
+        const int pad = padFor(blur);
+        QFontMetricsF fm(font);
+        const QSize size(qCeil(fm.horizontalAdvance(text)) + 2 * pad + 2, qCeil(fm.height()) + 2 * pad);
+        QImage mask(size, QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(pad, pad + fm.ascent()), text);
+        p.end();
+        return blurMask(mask, color, blur);
+    });
+}
+
+QPixmap icon(const QString& name, int size, const QColor& color, double blur) {
+    const QString key =
+        QStringLiteral("icon:%1:%2:%3:%4").arg(name).arg(size).arg(color.rgba(), 8, 16).arg(blur);
+    return cached(key, [&] {
+        const int pad = padFor(blur);
+        QImage mask(size + 2 * pad, size + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+        mask.fill(Qt::transparent);
+        QPainter p(&mask);
+        p.drawPixmap(pad, pad, hudIconPixmap(name, Qt::black, size));
+        p.end();
+        return blurMask(mask, color, blur);
+    });
+}
+
+int padding(double blur) {
+    return padFor(blur);
+}
+
+int blurCount() {
+    return blurs;
+}
+void clear() {
+    cache().clear();
+}
+
+} // namespace blurcache
+
+void paintBoxShadow(QPainter& painter, const QRectF& box, double radius, const BoxShadow& shadow) {
+    if (shadow.color.alpha() == 0) return;
+    const QRectF shape =
+        box.adjusted(-shadow.spread, -shadow.spread, shadow.spread, shadow.spread).translated(shadow.offset);
+    if (shape.width() <= 0 || shape.height() <= 0) return;
+    const double r = qMax(0.0, radius + shadow.spread);
+    const int pad = padFor(shadow.blur);
+    // Far from the corners a blurred box is uniform along its edges, so a small box
+    // is blurred once and stretched (nine patches) to any size.
+    const int m = qCeil(r) + 2 * pad + 1;
+    const int w = qCeil(shape.width());
+    const int h = qCeil(shape.height());
+    const QSize patch(w > 2 * m + 1 ? 2 * m + 1 : w, h > 2 * m + 1 ? 2 * m + 1 : h);
+    const QPixmap pix = blurcache::box(patch, r, shadow.color, shadow.blur);
+    const QRect target = QRectF(shape.x() - pad, shape.y() - pad, w + 2 * pad, h + 2 * pad).toAlignedRect();
+    if (patch.width() == w && patch.height() == h) {
+        painter.drawPixmap(target.topLeft(), pix);
+        return;
+    }
+    const int mx = patch.width() == w ? 0 : m + pad;
+    const int my = patch.height() == h ? 0 : m + pad;
+    QMargins margins(mx, my, mx, my);
+    if (mx == 0 && my == 0) {
+        painter.drawPixmap(target, pix);
+        return;
+    }
+    qDrawBorderPixmap(&painter, target, margins, pix);
+}
+
+void paintPanel(QPainter& painter, const QRectF& box, const PanelStyle& style) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const BoxShadow& s : style.shadows)
+        paintBoxShadow(painter, box, style.radius, s);
+    QLinearGradient fill(box.topLeft(), box.bottomRight());
+    fill.setColorAt(0, style.fillFrom);
+    fill.setColorAt(1, style.fillTo);
+    const double half = style.borderWidth / 2;
+    const QRectF inner = box.adjusted(half, half, -half, -half);
+    painter.setPen(style.borderWidth > 0 ? QPen(style.border, style.borderWidth) : QPen(Qt::NoPen));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(inner, qMax(0.0, style.radius - half), qMax(0.0, style.radius - half));
+    painter.restore();
+}
+
+HudGrid hudGrid(QSize size) {
+    HudGrid grid;
+    for (int x = 0; x < size.width(); x += 36)
+        grid.xs << x;
+    for (int y = 0; y < size.height(); y += 36)
+        grid.ys << y;
+    grid.glowRadius = 0.55 * qMax(size.width(), size.height());
+    return grid;
+}
+
+void paintHudBackground(QPainter& painter, QSize size, const HudBackgroundInputs& in) {
+    const double w = size.width();
+    const double h = size.height();
+    painter.save();
+    QLinearGradient base(0, 0, 0, h);
+    base.setColorAt(0, in.background);
+    base.setColorAt(1, blendUnder(in.background, in.primary, in.dark ? 0.05 : 0.04));
+    painter.fillRect(QRectF(0, 0, w, h), base);
+
+    const HudGrid grid = hudGrid(size);
+    auto glow = [&](QPointF centre, double radius, const QColor& color, double opacity) {
+        if (radius <= 0) return;
+        QRadialGradient g(centre, radius);
+        g.setColorAt(0, withOpacity(color, opacity));
+        g.setColorAt(1, withOpacity(color, 0));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(g);
+        painter.drawEllipse(centre, radius, radius);
+    };
+    painter.setRenderHint(QPainter::Antialiasing);
+    glow(QPointF(0.08 * w, 0.02 * h), grid.glowRadius, in.primary, in.dark ? 0.16 : 0.07);
+    glow(QPointF(0.95 * w, 0.92 * h), 0.9 * grid.glowRadius, in.secondary, in.dark ? 0.12 : 0.05);
+
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(in.dark ? withOpacity(Qt::white, 0.035) : withOpacity(in.primary, 0.05), 1));
+    for (int x : grid.xs)
+        painter.drawLine(QLineF(x, 0, x, h));
+    for (int y : grid.ys)
+        painter.drawLine(QLineF(0, y, w, y));
+    painter.restore();
+}
+
+HudBackground::HudBackground(QWidget* child, QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (child) setChild(child);
+}
+
+void HudBackground::setChild(QWidget* child) {
+    if (content == child) return;
+    if (content) {
+        layout()->removeWidget(content);
+        content->deleteLater();
+    }
+    content = child;
+    if (child) layout()->addWidget(child);
+}
+
+void HudBackground::setInputs(const HudBackgroundInputs& inputs) {
+    custom = inputs;
+    update();
+}
+
+void HudBackground::paintEvent(QPaintEvent* event) {
+    const HudColors& c = currentHudTheme().colors;
+    const HudBackgroundInputs in =
+        custom.value_or(HudBackgroundInputs{c.primary, c.secondary, c.background, currentHudTheme().dark()});
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (cache.isNull() || cache.size() != pixels || !(in == cachedInputs)) {
+        cache = QPixmap(pixels);
+        cache.setDevicePixelRatio(dpr);
+        QPainter p(&cache);
+        paintHudBackground(p, size(), in);
+        cachedInputs = in;
+        ++renders;
+    }
+    QPainter painter(this);
+    const QRect r = event->rect();
+    painter.drawPixmap(r, cache, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
+}
+
+HudPanel::HudPanel(const PanelStyle& style, QWidget* parent) : QFrame(parent) {
+    setPanelStyle(style);
+}
+
+HudPanel::HudPanel(QWidget* parent) : HudPanel(hudPanel(), parent) {}
+
+void HudPanel::setPanelStyle(const PanelStyle& style) {
+    look = style;
+    const int m = glowMargin();
+    setContentsMargins(m, m, m, m);
+    update();
+}
+
+int HudPanel::glowMargin() const {
+    return qMin(6, qCeil(look.shadowExtent()));
+}
+
+void HudPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const int m = glowMargin();
+    paintPanel(painter, QRectF(rect()).adjusted(m, m, -m, -m), look);
+}
+
+GlowLabel::GlowLabel(const QString& text, const GlowTextStyle& style, QWidget* parent)
+    : QWidget(parent), shown(text), look(style) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void GlowLabel::setText(const QString& text) {
+    shown = text;
+    updateGeometry();
+    update();
+}
+
+QSize GlowLabel::sizeHint() const {
+    QFontMetricsF fm(look.font);
+    return QSize(qCeil(fm.horizontalAdvance(shown)) + 8, qCeil(fm.height()) + 4);
+}
+
+void GlowLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFontMetricsF fm(look.font);
+    const double y = (height() - fm.height()) / 2;
+    const int pad = padFor(look.shadow.blur);
+    const QPixmap shadow = blurcache::text(shown, look.font, look.shadow.color, look.shadow.blur);
+    painter.drawPixmap(QPointF(2 - pad, y - pad), shadow);
+    painter.setFont(look.font);
+    painter.setPen(look.color);
+    painter.drawText(QPointF(2, y + fm.ascent()), shown);
+}

@@ -1,0 +1,227 @@
+#include "ui/view.h"
+
+#include "api/api.h"
+#include "core/app_context.h"
+#include "i18n/i18n.h"
+#include "theme.h"
+#include "ui/common.h"
+#include "ui/hud.h"
+#include "ui/icons.h"
+#include "ui/overlays.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+// ---- ReadingView
+
+ReadingView::ReadingView(ReadingLoad load, ReadingBuilder builder, QString reloadKey, QWidget* parent)
+    : QWidget(parent), loadFn(std::move(load)), builderFn(std::move(builder)), key(std::move(reloadKey)) {
+    column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // Texts follow the language without a new fetch.
+    connect(&appLang(), &ObservableBase::changed, this, &ReadingView::rebuild);
+    reload();
+}
+
+ReadingView::~ReadingView() = default;
+
+void ReadingView::update(ReadingLoad load, const QString& reloadKey) {
+    loadFn = std::move(load);
+    setReloadKey(reloadKey);
+}
+
+void ReadingView::setReloadKey(const QString& reloadKey) {
+    if (reloadKey == key) return;
+    key = reloadKey;
+    reload();
+}
+
+void ReadingView::setBuilder(ReadingBuilder builder) {
+    builderFn = std::move(builder);
+    rebuild();
+}
+
+void ReadingView::reload() {
+    const int mine = ++generation;
+    ++fetches;
+    current = State::Loading;
+    showLoading();
+    emit stateChanged(current);
+    if (!loadFn) {
+        error = QStringLiteral("Something went wrong.");
+        current = State::Failed;
+        showFailed();
+        emit stateChanged(current);
+        return;
+    }
+    try {
+        run(mine, loadFn());
+    } catch (...) {
+        // A load that fails before it starts is shown like any other failure.
+        error = QStringLiteral("Something went wrong.");
+        current = State::Failed;
+        showFailed();
+        emit stateChanged(current);
+    }
+}
+
+QCoro::Task<> ReadingView::run(int mine, QCoro::Task<Reading> task) {
+    QPointer<ReadingView> self(this);
+    Reading result;
+    QString message;
+    bool ok = false;
+    try {
+        result = co_await std::move(task);
+        ok = true;
+    } catch (const ApiException& e) {
+        message = e.message;
+    } catch (...) {
+        message = QStringLiteral("Something went wrong.");
+    }
+    // A frame that is gone, or that started a newer fetch, drops this result.
+    if (!self || self->generation != mine) co_return;
+    if (ok) {
+        reading = std::move(result);
+        error.clear();
+        current = State::Ready;
+        showReady();
+    } else {
+        error = message;
+        current = State::Failed;
+        showFailed();
+    }
+    emit stateChanged(current);
+}
+
+void ReadingView::rebuild() {
+    if (current == State::Ready)
+        showReady();
+    else if (current == State::Failed)
+        showFailed();
+}
+
+void ReadingView::clearBody() {
+    built = nullptr;
+    if (!body) return;
+    column->removeWidget(body);
+    body->hide();
+    // Later: the press of "Try again" that got us here is still being delivered.
+    body->deleteLater();
+    body = nullptr;
+}
+
+void ReadingView::showLoading() {
+    clearBody();
+    body = new QWidget(this);
+    auto* box = new QVBoxLayout(body);
+    box->setContentsMargins(40, 40, 40, 40);
+    box->addWidget(new Spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
+    box->addStretch(1);
+    column->addWidget(body);
+}
+
+void ReadingView::showFailed() {
+    clearBody();
+    body = new QWidget(this);
+    auto* box = new QVBoxLayout(body);
+    box->setContentsMargins(24, 24, 24, 24);
+    box->setSpacing(0);
+    box->addWidget(new EmptyState(QStringLiteral("cloud_off"), t(error)));
+    box->addSpacing(12);
+    auto* retry = hudButton(t("Try again"), ButtonKind::Filled, QStringLiteral("refresh"));
+    connect(retry, &QPushButton::clicked, this, &ReadingView::reload);
+    box->addWidget(retry, 0, Qt::AlignHCenter);
+    box->addStretch(1);
+    column->addWidget(body);
+}
+
+void ReadingView::showReady() {
+    clearBody();
+    body = new QWidget(this);
+    auto* box = new QVBoxLayout(body);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+    if (reading.offline) box->addWidget(new OfflineNote);
+    built = builderFn ? builderFn(reading.data) : nullptr;
+    if (built)
+        box->addWidget(built, 1);
+    else
+        box->addStretch(1);
+    column->addWidget(body);
+}
+
+// ---- OfflineNote
+
+OfflineNote::OfflineNote(QWidget* parent) : QWidget(parent) {
+    const QColor amber(palette::amber);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 12);
+    auto* panel = new HudPanel(hudPanel(0.2, 10, amber));
+    outer->addWidget(panel);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(0);
+    auto* icon = new QLabel;
+    icon->setPixmap(hudIconPixmap(QStringLiteral("cloud_off"), amber, 18));
+    icon->setFixedSize(18, 18);
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    row->addSpacing(8);
+    auto* text =
+        styledLabel(t("No internet — showing the copy saved on this device."), TextStyle::BodyMedium);
+    row->addWidget(text, 1);
+}
+
+// ---- PdfButton and openPdf
+
+PdfButton::PdfButton(AppContext& context, QString pdfPath, QString name, const QString& label,
+                     QWidget* parent)
+    : QPushButton(t(label), parent), ctx(context), path(std::move(pdfPath)), fileName(std::move(name)) {
+    setProperty("kind", QStringLiteral("outlined"));
+    setIcon(hudIcon(QStringLiteral("pdf"), currentHudTheme().colors.primary));
+    setIconSize(QSize(18, 18));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    connect(this, &QPushButton::clicked, this, [this] { openPdf(ctx, path, fileName); });
+}
+
+namespace {
+
+// The last component of a name, whichever separator it uses; never "." or "..".
+QString safeFileName(const QString& name) {
+    QString last = name.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1).trimmed();
+    last.remove(QLatin1Char(':'));
+    if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
+        return QStringLiteral("document.pdf");
+    return last;
+}
+
+} // namespace
+
+QCoro::Task<QString> openPdf(AppContext& context, QString path, QString fileName) {
+    AppContext* ctx = &context;
+    showMessage(*ctx, t("Preparing the PDF…"), 2000);
+    try {
+        const QByteArray bytes = co_await ctx->svc().pdf(path);
+        QString base = ctx->platform().downloadsDir();
+        if (base.isEmpty()) base = ctx->platform().tempDir();
+        QDir folder(base);
+        if (!folder.mkpath(QStringLiteral("KOVA Astro")) || !folder.cd(QStringLiteral("KOVA Astro")))
+            throw std::runtime_error("no folder");
+        const QString full = QDir::toNativeSeparators(folder.filePath(safeFileName(fileName)));
+        // Written aside and renamed over the old file, so a failed write leaves no torn PDF.
+        QSaveFile file(full);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            throw std::runtime_error("not written");
+        if (!ctx->platform().openFile(full)) showMessage(*ctx, t("Saved") + QStringLiteral(": ") + full);
+        co_return full;
+    } catch (const ApiException& e) {
+        showMessage(*ctx, t(e.message));
+    } catch (...) {
+        showMessage(*ctx, t("Could not reach KOVA — check your internet connection."));
+    }
+    co_return QString();
+}
