@@ -246,7 +246,8 @@ QCoro::Task<Json> AstroService::startConsult(int astrologerId, std::optional<Per
         seeker["name"] = toStd(person->name);
         seeker["dob"] = toStd(person->dob);
         seeker["tob"] = toStd(person->tob);
-        for (const auto& [field, value] : person->place.toJson().items())
+        Json placeFields = person->place.toJson();
+        for (const auto& [field, value] : placeFields.items())
             seeker[field] = value;
         body["seeker"] = std::move(seeker);
     }

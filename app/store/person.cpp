@@ -130,7 +130,8 @@ Json Person::body(const QString& lang) const {
     out["dob"] = toStd(dob);
     out["tob"] = toStd(tob);
     out["lang"] = toStd(lang);
-    for (const auto& [field, value] : place.toJson().items())
+    Json placeFields = place.toJson();
+    for (const auto& [field, value] : placeFields.items())
         out[field] = value;
     return out;
 }
