@@ -1,13 +1,11 @@
 #include "engine/day.h"
 
+#include "engine/lru_cache.h"
 #include "engine/names.h"
 #include "engine/timebase.h"
 
 #include <cmath>
 #include <cstdio>
-#include <list>
-#include <mutex>
-#include <unordered_map>
 
 namespace astro::engine::day {
 
@@ -91,34 +89,8 @@ double sunCrossing(double targetDeg, double guess) {
     return t;
 }
 
-struct Cache {
-    std::mutex m;
-    std::list<std::string> order; // most recent first
-    std::unordered_map<std::string, std::pair<std::shared_ptr<const Facts>, std::list<std::string>::iterator>>
-        map;
-    static constexpr std::size_t capacity = 1024;
-
-    std::shared_ptr<const Facts> get(const std::string& key) {
-        std::lock_guard lock(m);
-        auto it = map.find(key);
-        if (it == map.end()) return nullptr;
-        order.splice(order.begin(), order, it->second.second);
-        return it->second.first;
-    }
-    void put(const std::string& key, std::shared_ptr<const Facts> f) {
-        std::lock_guard lock(m);
-        if (map.count(key)) return;
-        order.push_front(key);
-        map.emplace(key, std::make_pair(std::move(f), order.begin()));
-        if (map.size() > capacity) {
-            map.erase(order.back());
-            order.pop_back();
-        }
-    }
-};
-
-Cache& cache() {
-    static Cache c;
+LruCache<Facts>& cache() {
+    static LruCache<Facts> c(2048);
     return c;
 }
 
@@ -207,12 +179,9 @@ const LimbSpan& limbAt(const std::vector<LimbSpan>& spans, double jd) {
 std::shared_ptr<const Facts> facts(Date d, const Place& place) {
     tb::checkDate(d);
     tb::checkPlace(place);
-    double offset = utcOffsetHours(place, d);
-    char key[96];
-    std::snprintf(key, sizeof key, "%04d-%02d-%02d|%.5f|%.5f|%.4f", d.y, d.m, d.d, place.lat, place.lon,
-                  offset);
+    std::string key = tb::isoDate(d) + "|" + tb::placeKey(place);
     if (auto hit = cache().get(key)) return hit;
-    auto f = compute(d, place.lat, place.lon, offset);
+    auto f = compute(d, place.lat, place.lon, utcOffsetHours(place, d));
     cache().put(key, f);
     return f;
 }

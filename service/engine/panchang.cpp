@@ -1,6 +1,7 @@
 #include "engine/day.h"
 #include "engine/engine.h"
 #include "engine/festivals.h"
+#include "engine/lru_cache.h"
 #include "engine/names.h"
 #include "engine/timebase.h"
 
@@ -93,18 +94,15 @@ std::shared_ptr<const Facts> runningDay(const Facts& f, const Place& place, doub
     return nullptr;
 }
 
-Json calendar(Date sel, const Place& place, Lang lang, double now) {
-    double offset = utcOffsetHours(place, sel);
-    tb::LocalTime today = tb::toLocal(now, offset);
+Json calendar(Date sel, const Place& place, Lang lang) {
     Json days = Json::array();
     auto prev = day::facts(tb::addDays(Date{sel.y, sel.m, 1}, -1), place);
     for (int d = 1; d <= tb::daysInMonth(sel.y, sel.m); ++d) {
-        Date date{sel.y, sel.m, d};
-        auto f = day::facts(date, place);
+        auto f = day::facts(Date{sel.y, sel.m, d}, place);
         int tithi = f->tithis.front().index;
         Json cell = {{"day", d},
                      {"sel", d == sel.d},
-                     {"today", today.date.y == sel.y && today.date.m == sel.m && today.date.d == d},
+                     {"today", false},
                      {"moon", moonGlyph(tithi)},
                      {"tnum", std::to_string(tithi % 15 + 1)}};
         auto fs = fest::festivals(*f, *prev, lang);
@@ -119,16 +117,22 @@ Json calendar(Date sel, const Place& place, Lang lang, double now) {
             {"days", std::move(days)}};
 }
 
-} // namespace
+// Everything about a shown day that does not depend on the clock; the clock's marks
+// (`current`, "right now", today) are laid over a copy for each request.
+struct DayReply {
+    std::shared_ptr<const Facts> facts;
+    Json p, cal;
+    std::vector<Span> slots, horas, chog, chogNight, lagna;
+};
 
-Json panchang(Date d, const Place& place, Lang lang, std::int64_t nowUnixSeconds) {
-    auto facts = day::facts(d, place);
-    const Facts& f = *facts;
+std::shared_ptr<const DayReply> buildDay(Date d, const Place& place, Lang lang) {
+    auto r = std::make_shared<DayReply>();
+    r->facts = day::facts(d, place);
+    const Facts& f = *r->facts;
     auto yesterday = day::facts(tb::addDays(d, -1), place);
-    const double now = tb::jdFromUnix(nowUnixSeconds);
-    Ctx c{f, lang, now};
+    Ctx c{f, lang, 0};
 
-    Json p;
+    Json& p = r->p;
     p["date"] = tb::isoDate(d);
     p["vara"] = names::weekday(f.weekday, Lang::En);
     p["vara_local"] = names::weekday(f.weekday, lang);
@@ -143,24 +147,6 @@ Json panchang(Date d, const Place& place, Lang lang, std::int64_t nowUnixSeconds
     p["masa"] = (f.adhika ? (lang == Lang::Hi ? "अधिक " : "Adhika ") : "") + names::lunarMonth(f.masa, lang);
     p["masa_i"] = f.masa;
     p["adhika"] = f.adhika;
-
-    // The running nakshatra: at this moment when the shown day is running, else at sunrise.
-    double at = Span{f.sunrise, f.nextSunrise}.contains(now) ? now : f.sunrise;
-    {
-        eph::BodyPos moon = eph::body(eph::Moon, at);
-        int nak = int(moon.lon / (360.0 / 27));
-        double startGuess = at - (moon.lon - nak * 360.0 / 27) / moon.speed;
-        double endGuess = at + ((nak + 1) * 360.0 / 27 - moon.lon) / moon.speed;
-        double start = day::limbCrossing(day::Limb::Nakshatra, nak * 360.0 / 27, startGuess);
-        double end = day::limbCrossing(day::Limb::Nakshatra, eph::norm360((nak + 1) * 360.0 / 27), endGuess);
-        int pada = int(std::fmod(moon.lon, 360.0 / 27) / (360.0 / 108)) + 1;
-        p["nak_now"] = {{"name", names::nakshatra(nak, lang)},
-                        {"pada", pada},
-                        {"start", c.tOn(start)},
-                        {"end", c.tOn(end)},
-                        {"next", names::nakshatra(nak + 1, lang)}};
-    }
-
     p["sunrise"] = c.t(f.sunrise);
     p["sunset"] = c.t(f.sunset);
     p["next_sunrise"] = c.t(f.nextSunrise);
@@ -177,6 +163,7 @@ Json panchang(Date d, const Place& place, Lang lang, std::int64_t nowUnixSeconds
     if (dur.size() == 1) {
         p["dur_muhurtam"] = c.span(dur[0]);
     } else {
+        // Two periods: one text, since a list reads as a single range.
         std::string text;
         for (const auto& s : dur)
             text += (text.empty() ? "" : ", ") + c.t(s.from) + " – " + c.t(s.to);
@@ -185,29 +172,111 @@ Json panchang(Date d, const Place& place, Lang lang, std::int64_t nowUnixSeconds
     auto varj = day::varjyam(f);
     p["varjyam"] = varj ? c.span(*varj) : Json(nullptr);
 
-    // Hour-by-hour blocks of the shown day, and the judgement of this moment.
-    auto slots = slotsOf(f, lang);
     Json slotList = Json::array();
-    for (const auto& s : slots)
+    for (const auto& s : slotsOf(f, lang)) {
         slotList.push_back(slotJson(c, s));
+        r->slots.push_back(s.hora.span);
+    }
+    p["muhurta_slots"] = std::move(slotList);
 
+    for (bool night : {false, true}) {
+        Json list = Json::array();
+        for (const auto& ch : day::choghadiya(f, night)) {
+            list.push_back({{"name", day::chogName(ch.kind, Lang::En)},
+                            {"from", c.t(ch.span.from)},
+                            {"to", c.t(ch.span.to)},
+                            {"current", false},
+                            {"good", day::chogGood(ch.kind)}});
+            (night ? r->chogNight : r->chog).push_back(ch.span);
+        }
+        p[night ? "choghadiya_night" : "choghadiya"] = std::move(list);
+    }
+
+    Json horaList = Json::array();
+    for (const auto& h : day::horas(f)) {
+        horaList.push_back({{"phase", h.night ? "night" : "day"},
+                            {"lord", names::planet(h.lord, Lang::En)},
+                            {"from", c.t(h.span.from)},
+                            {"to", c.t(h.span.to)},
+                            {"current", false}});
+        r->horas.push_back(h.span);
+    }
+    p["horas"] = std::move(horaList);
+
+    Json lagnaList = Json::array();
+    for (const auto& l : day::lagnaTimeline(f)) {
+        lagnaList.push_back({{"sign", names::sign(l.sign, lang)},
+                             {"sign_i", l.sign},
+                             {"from", c.t(l.span.from)},
+                             {"to", c.t(l.span.to)},
+                             {"current", false}});
+        r->lagna.push_back(l.span);
+    }
+    p["lagna_tl"] = std::move(lagnaList);
+
+    r->cal = calendar(d, place, lang);
+    return r;
+}
+
+LruCache<DayReply>& replyCache() {
+    static LruCache<DayReply> c(512);
+    return c;
+}
+
+void markCurrent(Json& list, const std::vector<Span>& spans, double now) {
+    for (std::size_t i = 0; i < spans.size() && i < list.size(); ++i)
+        if (spans[i].contains(now)) list[i]["current"] = true;
+}
+
+} // namespace
+
+Json panchang(Date d, const Place& place, Lang lang, std::int64_t nowUnixSeconds) {
+    std::string key = tb::isoDate(d) + "|" + tb::placeKey(place) + (lang == Lang::Hi ? "|hi" : "|en");
+    auto reply = replyCache().get(key);
+    if (!reply) {
+        reply = buildDay(d, place, lang);
+        replyCache().put(key, reply);
+    }
+    const Facts& f = *reply->facts;
+    const double now = tb::jdFromUnix(nowUnixSeconds);
+    Ctx c{f, lang, now};
+    Json p = reply->p;
+
+    markCurrent(p["muhurta_slots"], reply->slots, now);
+    markCurrent(p["horas"], reply->horas, now);
+    markCurrent(p["choghadiya"], reply->chog, now);
+    markCurrent(p["choghadiya_night"], reply->chogNight, now);
+    markCurrent(p["lagna_tl"], reply->lagna, now);
+
+    // The running nakshatra: at this moment when the shown day is running, else at sunrise.
+    {
+        double at = Span{f.sunrise, f.nextSunrise}.contains(now) ? now : f.sunrise;
+        const day::LimbSpan& nak = day::limbAt(f.nakshatras, at);
+        eph::BodyPos moon = eph::body(eph::Moon, at);
+        int pada = int(std::fmod(moon.lon, 360.0 / 27) / (360.0 / 108)) + 1;
+        p["nak_now"] = {{"name", names::nakshatra(nak.index, lang)},
+                        {"pada", pada},
+                        {"start", c.tOn(nak.start)},
+                        {"end", c.tOn(nak.end)},
+                        {"next", names::nakshatra(nak.index + 1, lang)}};
+    }
+
+    // The judgement of this moment, from whichever Vedic day is running now.
     std::shared_ptr<const Facts> running = runningDay(f, place, now);
-    std::vector<Slot> runningSlots = running ? slotsOf(*running, lang) : std::vector<Slot>{};
-    const std::vector<Slot>& nowSlots = running ? runningSlots : slots;
     const Facts& nowFacts = running ? *running : f;
     Ctx nowCtx{nowFacts, lang, now};
-    for (std::size_t i = 0; i < nowSlots.size(); ++i) {
-        if (!nowSlots[i].hora.span.contains(now)) continue;
-        // The present moment is judged like its hora, plus anything that starts or ends inside it.
-        day::Judgement j = day::judge(nowFacts, Span{now, now + 1e-6}, nowSlots[i].hora.lord, lang);
+    for (const auto& h : day::horas(nowFacts)) {
+        if (!h.span.contains(now)) continue;
+        // Judged like its hora, plus anything that starts or ends around this minute.
+        day::Judgement j = day::judge(nowFacts, Span{now, now + 1e-6}, h.lord, lang);
         p["muhurta"] = {{"band", j.band},
                         {"verdict", j.verdict},
                         {"score", j.score},
                         {"factors", factorsJson(j.factors)}};
         Json next = Json::array();
-        for (std::size_t k = i + 1; k < nowSlots.size() && next.size() < 3; ++k) {
-            const Slot& s = nowSlots[k];
-            if (s.j.band != "green") continue;
+        for (const auto& s : slotsOf(nowFacts, lang)) {
+            if (next.size() >= 3) break;
+            if (s.hora.span.from <= h.span.from || s.j.band != "green") continue;
             next.push_back({{"from", nowCtx.t(s.hora.span.from)},
                             {"to", nowCtx.t(s.hora.span.to)},
                             {"verdict", s.j.verdict},
@@ -216,40 +285,12 @@ Json panchang(Date d, const Place& place, Lang lang, std::int64_t nowUnixSeconds
         p["muhurta_next"] = std::move(next);
         break;
     }
-    p["muhurta_slots"] = std::move(slotList);
-
-    for (bool night : {false, true}) {
-        Json list = Json::array();
-        for (const auto& ch : day::choghadiya(f, night))
-            list.push_back({{"name", day::chogName(ch.kind, Lang::En)},
-                            {"from", c.t(ch.span.from)},
-                            {"to", c.t(ch.span.to)},
-                            {"current", ch.span.contains(now)},
-                            {"good", day::chogGood(ch.kind)}});
-        p[night ? "choghadiya_night" : "choghadiya"] = std::move(list);
-    }
-
-    Json horaList = Json::array();
-    for (const auto& h : day::horas(f))
-        horaList.push_back({{"phase", h.night ? "night" : "day"},
-                            {"lord", names::planet(h.lord, Lang::En)},
-                            {"from", c.t(h.span.from)},
-                            {"to", c.t(h.span.to)},
-                            {"current", h.span.contains(now)}});
-    p["horas"] = std::move(horaList);
-
-    Json lagnaList = Json::array();
-    for (const auto& l : day::lagnaTimeline(f))
-        lagnaList.push_back({{"sign", names::sign(l.sign, lang)},
-                             {"sign_i", l.sign},
-                             {"from", c.t(l.span.from)},
-                             {"to", c.t(l.span.to)},
-                             {"current", l.span.contains(now)}});
-    p["lagna_tl"] = std::move(lagnaList);
 
     Json out;
     out["p"] = std::move(p);
-    out["cal"] = calendar(d, place, lang, now);
+    out["cal"] = reply->cal;
+    tb::LocalTime today = tb::toLocal(now, f.offset);
+    if (today.date.y == d.y && today.date.m == d.m) out["cal"]["days"][today.date.d - 1]["today"] = true;
     out["place"] = {{"name", place.name}, {"lat", place.lat}, {"lon", place.lon}, {"tz", f.offset}};
     return out;
 }

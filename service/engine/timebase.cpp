@@ -114,6 +114,12 @@ std::string hhmmOn(double jdUt, double offsetHours, Date reference, Lang lang) {
     return out + buf;
 }
 
+std::string placeKey(const Place& p) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.5f|%.5f|%.4f|", p.lat, p.lon, p.tzHours);
+    return buf + p.tzId;
+}
+
 double offsetAt(const Place& place, Date d, int hour, int minute) {
     if (!place.tzId.empty()) {
         QTimeZone zone(QByteArray::fromStdString(place.tzId));

@@ -34,6 +34,9 @@ std::string hhmm(double jdUt, double offsetHours);
 // "HH:MM" on the reference date, else with the day added: "HH:MM, 16 Dec" (Hindi: "HH:MM, 16/12").
 std::string hhmmOn(double jdUt, double offsetHours, Date reference, Lang lang);
 
+// Identity of a place for caches: coordinates and zone.
+std::string placeKey(const Place& p);
+
 // Offset in hours at a given local time (the zone's rules for that moment).
 double offsetAt(const Place& place, Date d, int hour, int minute);
 
