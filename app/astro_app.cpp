@@ -4,6 +4,7 @@
 #include "i18n/i18n.h"
 #include "screens/tab_screens.h"
 #include "shell/navigator.h"
+#include "ui/overlays.h"
 
 #include <QVBoxLayout>
 
@@ -18,6 +19,8 @@ AppWindow::AppWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx(ct
     home = new HomeShell(ctx, [&ctx](int i) { return makeTabScreen(ctx, i); }, stack);
     stack->setHome(home);
     layout->addWidget(stack);
+    messageBar = std::make_unique<MessageBar>(this);
+    ctx.messages = messageBar.get();
     resize(1280, 800);
     setMinimumSize(360, 480);
     retranslate();
@@ -33,10 +36,11 @@ AstroApp::AstroApp(std::unique_ptr<AppContext> context) : ctx(std::move(context)
     win = std::make_unique<AppWindow>(*ctx);
 }
 
-AstroApp::~AstroApp() {
-    win.reset();
-    ctx->nav = nullptr;
-    ctx->messages = nullptr;
+AppWindow::~AppWindow() {
+    ctx.messages = nullptr;
+    ctx.nav = nullptr;
 }
+
+AstroApp::~AstroApp() { win.reset(); }
 
 void AstroApp::start() { ctx->startBackgroundLoads(); }

@@ -8,11 +8,13 @@
 
 class HomeShell;
 class StackNavigator;
+class MessageBar;
 
 class AppWindow : public QWidget {
     Q_OBJECT
 public:
     explicit AppWindow(AppContext& ctx, QWidget* parent = nullptr);
+    ~AppWindow() override;
     HomeShell* shell() const { return home; }
     StackNavigator* navigator() const { return stack; }
 
@@ -22,6 +24,7 @@ private:
     AppContext& ctx;
     StackNavigator* stack = nullptr;
     HomeShell* home = nullptr;
+    std::unique_ptr<MessageBar> messageBar;
 };
 
 class AstroApp {

@@ -2,6 +2,7 @@
 
 #include "i18n/i18n.h"
 #include "nav_icons.h"
+#include "ui/hud.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -171,10 +172,10 @@ HomeShell::HomeShell(AppContext& ctx, const std::function<QWidget*(int)>& makeSc
     divider->setFixedWidth(1);
     divider->setStyleSheet(QStringLiteral("background: #26324D;"));
     row->addWidget(divider);
-    content = new QStackedWidget(body);
+    content = new QStackedWidget;
     content->setObjectName(QStringLiteral("tabContent"));
     for (int i = 0; i < kTabCount; ++i) content->addWidget(makeScreen(i));
-    row->addWidget(content, 1);
+    row->addWidget(new HudBackground(content, body), 1);
     outer->addWidget(body, 1);
     barStrip = new NavStrip(Qt::Horizontal, this);
     outer->addWidget(barStrip);

@@ -3,6 +3,7 @@
 #include "i18n/i18n.h"
 #include "shot.h"
 #include "store/kv_store.h"
+#include "theme.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("KOVA"));
     QApplication::setApplicationName(QStringLiteral("Astro"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    applyHudTheme(app, buildHudTheme(Brightness::Dark));
 
     QCommandLineParser parser;
     parser.addHelpOption();
