@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 
 seconds=${1:-10}
 threads=2
-connections=${BENCH_CONNECTIONS:-8}
+connection_counts=${BENCH_CONNECTIONS:-1 8}  # one connection shows latency, more show throughput
 
 bin=${ASTRO_SERVICE_BIN:-}
 if [[ -z "$bin" ]]; then
@@ -38,16 +38,16 @@ base="http://127.0.0.1:$port/api/v1/astro"
 
 # Runs wrk and prints one line: name, requests/s, p50, p99, errors.
 measure() {
-  local name=$1
-  shift
+  local name=$1 connections=$2
+  shift 2
   local out
-  out=$(wrk -t"$threads" -c"$connections" -d"${seconds}s" --latency "$@")
+  out=$(wrk -t"$((connections < threads ? connections : threads))" -c"$connections" -d"${seconds}s" --latency "$@")
   local rps p50 p99 errors
   rps=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
   p50=$(awk '$1 == "50%" {print $2}' <<<"$out")
   p99=$(awk '$1 == "99%" {print $2}' <<<"$out")
   errors=$(awk '/Non-2xx or 3xx responses:/ {print $NF}' <<<"$out")
-  printf '%-10s %10s req/s   p50 %9s   p99 %9s   non-2xx %s\n' "$name" "$rps" "$p50" "$p99" "${errors:-0}"
+  printf '%-10s %3s conn  %10s req/s   p50 %9s   p99 %9s   non-2xx %s\n' "$name" "$connections" "$rps" "$p50" "$p99" "${errors:-0}"
 }
 
 # Warm the ephemeris files and caches once before measuring.
@@ -55,6 +55,8 @@ curl -fsS -o /dev/null "$base/panchang?d=2024-01-15&city=Delhi&lang=en"
 curl -fsS -o /dev/null -H 'Content-Type: application/json' \
   -d '{"dob":"1990-05-17","tob":"07:05","city":"Delhi"}' "$base/kundli"
 
-echo "astro-service $bin, wrk $threads threads, $connections connections, ${seconds}s each"
-measure panchang "$base/panchang?d=2024-01-15&city=Delhi&lang=en"
-measure kundli -s bench/service/kundli_post.lua "$base/kundli"
+echo "astro-service $bin, wrk up to $threads threads, ${seconds}s per run, $(nproc) cores"
+for connections in $connection_counts; do
+  measure panchang "$connections" "$base/panchang?d=2024-01-15&city=Delhi&lang=en"
+  measure kundli "$connections" -s bench/service/kundli_post.lua "$base/kundli"
+done

@@ -108,6 +108,7 @@ void HttpService::installRoutes() {
     svr.set_payload_max_length(maxBodyBytes);
     svr.set_keep_alive_max_count(1000);
     svr.set_keep_alive_timeout(5);
+    svr.set_tcp_nodelay(true); // small replies: no Nagle wait
 
     const std::string base = prefix;
 
