@@ -103,7 +103,8 @@ HttpService::~HttpService() = default;
 
 void HttpService::installRoutes() {
     httplib::Server& svr = *http;
-    const unsigned threads = std::max(8u, 2 * std::thread::hardware_concurrency());
+    // Each kept-alive connection holds a worker while idle, so keep headroom over the client's six.
+    const unsigned threads = std::max(16u, 4 * std::thread::hardware_concurrency());
     svr.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     svr.set_payload_max_length(maxBodyBytes);
     svr.set_keep_alive_max_count(1000);
