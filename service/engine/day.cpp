@@ -5,7 +5,8 @@
 #include "engine/timebase.h"
 
 #include <cmath>
-#include <cstdio>
+#include <map>
+#include <mutex>
 
 namespace astro::engine::day {
 
@@ -89,6 +90,35 @@ double sunCrossing(double targetDeg, double guess) {
     return t;
 }
 
+// New moons are shared by every day of a lunation: computed once each.
+constexpr double synodicMonth = 29.530588861;
+constexpr double firstNewMoon2000 = 2451550.09766; // 2000-01-06 18:14 UT
+
+struct NewMoon {
+    double jd = 0;
+    int sunSign = 0;
+};
+
+long lunationNear(double jd) {
+    return std::lround((jd - firstNewMoon2000) / synodicMonth);
+}
+
+NewMoon newMoon(long lunation) {
+    static std::mutex m;
+    static std::map<long, NewMoon> known;
+    {
+        std::lock_guard lock(m);
+        if (auto it = known.find(lunation); it != known.end()) return it->second;
+    }
+    NewMoon nm;
+    nm.jd = limbCrossing(Limb::Tithi, 0, firstNewMoon2000 + lunation * synodicMonth);
+    nm.sunSign = int(eph::body(eph::Sun, nm.jd).lon / 30);
+    std::lock_guard lock(m);
+    if (known.size() > 20000) known.clear(); // far more than the ephemeris range holds
+    known.emplace(lunation, nm);
+    return nm;
+}
+
 LruCache<Facts>& cache() {
     static LruCache<Facts> c(2048);
     return c;
@@ -115,14 +145,17 @@ std::shared_ptr<const Facts> compute(Date d, double lat, double lon, double offs
 
     // Amanta month: named after the sign the Sun occupies at the new moon that opens it;
     // a month without a solar ingress (the Sun in the same sign at both new moons) is adhika.
-    const double synodicRate = 360.0 / 29.530588;
     double elong = limbAngle(Limb::Tithi, f->atSunrise);
-    double prevNewMoon = limbCrossing(Limb::Tithi, 0, f->sunrise - elong / synodicRate);
-    double nextNewMoon = limbCrossing(Limb::Tithi, 0, prevNewMoon + 29.53);
-    int signAtPrev = int(eph::body(eph::Sun, prevNewMoon).lon / 30);
-    int signAtNext = int(eph::body(eph::Sun, nextNewMoon).lon / 30);
-    f->masa = (signAtPrev + 1) % 12;
-    f->adhika = signAtPrev == signAtNext;
+    long lunation = lunationNear(f->sunrise - elong / (360.0 / synodicMonth));
+    NewMoon prev = newMoon(lunation);
+    if (prev.jd > f->sunrise) prev = newMoon(--lunation);
+    NewMoon next = newMoon(lunation + 1);
+    if (next.jd <= f->sunrise) {
+        prev = next;
+        next = newMoon(++lunation + 1);
+    }
+    f->masa = (prev.sunSign + 1) % 12;
+    f->adhika = prev.sunSign == next.sunSign;
 
     int sunSignNow = int(f->atSunrise.sun.lon / 30);
     eph::BodyPos sunNext = eph::body(eph::Sun, f->nextSunrise);
@@ -161,11 +194,17 @@ std::vector<LagnaSpan> computeLagna(const Facts& f);
 
 double limbCrossing(Limb kind, double targetDeg, double guessJd) {
     double t = guessJd;
+    // The Sun's speed hardly changes within a day: one position serves every step
+    // (under two seconds of error in a crossing), so each step reads only the Moon.
+    const eph::BodyPos sun0 = eph::body(eph::Sun, guessJd);
     for (int i = 0; i < 8; ++i) {
-        eph::SunMoon sm = eph::sunMoon(t);
+        eph::SunMoon sm{sun0, eph::body(eph::Moon, t)};
+        sm.sun.lon = eph::norm360(sun0.lon + sun0.speed * (t - guessJd));
         double dt = eph::angleDiff(targetDeg, limbAngle(kind, sm)) / limbRate(kind, sm);
         t += dt;
-        if (std::fabs(dt) < 1e-5) break; // under a second
+        // Newton converges quadratically: after a step under three minutes the
+        // remaining error is well under a second (the speeds change slowly).
+        if (std::fabs(dt) < 2e-3) break;
     }
     return t;
 }

@@ -15,8 +15,10 @@ std::mutex& sweLock() {
     return m;
 }
 
+// This build of the library keeps its state per thread (thread-local storage), so
+// every thread that calls in must set the path and the sidereal mode itself.
 void ensureInit() {
-    static bool done = false;
+    thread_local bool done = false;
     if (done) return;
     swe_set_ephe_path(const_cast<char*>(ASTRO_EPHE_PATH));
     swe_set_sid_mode(SE_SIDM_LAHIRI, 0, 0);

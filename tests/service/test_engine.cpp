@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <cmath>
 #include <set>
+#include <thread>
 
 using namespace astro::engine;
 
@@ -743,6 +744,40 @@ private slots:
             }
         };
         QVERIFY_THROWS_EXCEPTION(BadInput, run());
+    }
+
+    // --- Threads ----------------------------------------------------------------------------------
+
+    // The server answers from several threads at once; the ephemeris keeps global state.
+    void concurrentReadingsAgree() {
+        auto work = [](int shift) {
+            std::vector<std::string> out(16);
+            for (int n = 0; n < 16; ++n) {
+                int i = (n + shift) % 16;
+                if (i < 8) {
+                    Place p{"x", 10 + i * 2.5, 70 + i * 1.5, "", 5.5};
+                    out[i] = panchang({2041, 1 + i, 10 + i}, p, Lang::En, 0).dump();
+                } else {
+                    out[i] =
+                        kundli({"", {1960 + i, i - 7, 2 * i - 10}, i, 3 * i, delhi}, Lang::Hi, 1797000000)
+                            .dump();
+                }
+            }
+            return out;
+        };
+        std::vector<std::vector<std::string>> results(4);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] { results[t] = work(t * 5); });
+        for (auto& t : threads)
+            t.join();
+        for (int t = 1; t < 4; ++t)
+            for (int i = 0; i < 16; ++i)
+                QVERIFY2(results[t][i] == results[0][i], qPrintable(QString::number(i)));
+        // And equal to a quiet, single-threaded run (kundli is never cached).
+        auto alone = work(0);
+        for (int i = 8; i < 16; ++i)
+            QVERIFY(alone[i] == results[0][i]);
     }
 
     // --- Reply shapes ---------------------------------------------------------------------------
