@@ -57,6 +57,19 @@ const std::map<std::string, QString>& hindiLabels() {
         {"Now", QStringLiteral("अभी")},
         {"Remedies", QStringLiteral("उपाय")},
         {"Antardasha", QStringLiteral("अंतर्दशा")},
+        {"Summary", QStringLiteral("सारांश")},
+        {"Dosha notes", QStringLiteral("दोष विवरण")},
+        {"Dasha balance", QStringLiteral("जन्म के समय दशा शेष")},
+        {"Yogas", QStringLiteral("योग")},
+        {"Personality", QStringLiteral("व्यक्तित्व")},
+        {"Career", QStringLiteral("करियर")},
+        {"Wealth", QStringLiteral("धन")},
+        {"Health", QStringLiteral("स्वास्थ्य")},
+        {"Relationships", QStringLiteral("संबंध")},
+        {"Marriage", QStringLiteral("विवाह")},
+        {"Education", QStringLiteral("शिक्षा")},
+        {"Family", QStringLiteral("परिवार")},
+        {"Spirituality", QStringLiteral("आध्यात्म")},
         {"Houses", QStringLiteral("भाव")},
         {"Reading", QStringLiteral("फलादेश")},
         {"Lagna", QStringLiteral("लग्न")},
@@ -90,6 +103,15 @@ QString planetName(const QString& english, Lang lang) {
     if (lang != Lang::Hi) return english;
     const auto it = hindi.find(english);
     return it == hindi.end() ? english : it->second;
+}
+
+// A section title made from a reply key, in Hindi where the document has one.
+QString sectionTitle(const QString& english, Lang lang) {
+    if (lang == Lang::Hi) {
+        const auto& labels = hindiLabels();
+        if (const auto it = labels.find(english.toStdString()); it != labels.end()) return it->second;
+    }
+    return english;
 }
 
 QString esc(const QString& text) {
@@ -411,8 +433,8 @@ static QByteArray renderOnThisThread(PdfKind kind, const engine::Birth& birth, L
             QStringList planets;
             for (const auto& planet : listOf(house, "planets"))
                 planets << textOf(planet);
-            houseRows.push_back(
-                {member(house, "house"), member(house, "sign"), member(house, "lord"), planets.join(u' ')});
+            houseRows.push_back({member(house, "house"), member(house, "sign"),
+                                 planetName(member(house, "lord"), lang), planets.join(u' ')});
         }
         if (!houseRows.empty()) {
             html += heading(label("Houses", lang));
@@ -437,7 +459,7 @@ static QByteArray renderOnThisThread(PdfKind kind, const engine::Birth& birth, L
         kind == PdfKind::Life ? sections.size() : std::min<std::size_t>(1, sections.size());
     if (shown > 0 && kind == PdfKind::Kundli) html += heading(label("Reading", lang));
     for (std::size_t i = 0; i < shown; ++i) {
-        if (kind == PdfKind::Life) html += heading(sections[i].title);
+        if (kind == PdfKind::Life) html += heading(sectionTitle(sections[i].title, lang));
         for (const QString& paragraph : sections[i].paragraphs)
             html +=
                 QStringLiteral("<p style=\"margin-bottom:6px;\">") + esc(paragraph) + QStringLiteral("</p>");
