@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 #include <cmath>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -305,6 +306,47 @@ private slots:
                                         .arg(idxAfter)));
             }
         }
+    }
+
+    // Tithi end times for New Delhi as published for the 2025 festivals (Drik Panchang's
+    // festival pages, widely reprinted: Maha Shivaratri, Holika Dahan, Raksha Bandhan,
+    // Lakshmi Puja). Published times are cut to the minute; ours are rounded.
+    void tithiEndsMatchPublished_data() {
+        QTest::addColumn<QString>("date"); // local date on which the tithi ends
+        QTest::addColumn<int>("tithi");    // 1..30
+        QTest::addColumn<QString>("ends");
+        QTest::newRow("Krishna Trayodashi, Feb") << "2025-02-26" << 28 << "11:08";
+        QTest::newRow("Krishna Chaturdashi, Feb") << "2025-02-27" << 29 << "08:54";
+        QTest::newRow("Shukla Chaturdashi, Mar") << "2025-03-13" << 14 << "10:35";
+        QTest::newRow("Purnima, Mar") << "2025-03-14" << 15 << "12:23";
+        QTest::newRow("Shukla Chaturdashi, Aug") << "2025-08-08" << 14 << "14:12";
+        QTest::newRow("Purnima, Aug") << "2025-08-09" << 15 << "13:24";
+        QTest::newRow("Krishna Chaturdashi, Oct") << "2025-10-20" << 29 << "15:44";
+        QTest::newRow("Amavasya, Oct") << "2025-10-21" << 30 << "17:54";
+    }
+
+    void tithiEndsMatchPublished() {
+        QFETCH(QString, date);
+        QFETCH(int, tithi);
+        QFETCH(QString, ends);
+        Date d = parseIso(date);
+        std::optional<double> end;
+        for (int back : {1, 0})
+            for (const auto& s : day::facts(tb::addDays(d, -back), delhi)->tithis) {
+                tb::LocalTime lt = tb::toLocal(s.end, 5.5);
+                if (s.index == tithi - 1 && lt.date.d == d.d && lt.date.m == d.m) end = s.end;
+            }
+        QVERIFY(end);
+        int mine = minutesOf(tb::hhmm(*end, 5.5));
+        int published = minutesOf(ends.toStdString());
+        QVERIFY2(std::abs(mine - published) <= 3, qPrintable(QString::fromStdString(tb::hhmm(*end, 5.5))));
+    }
+
+    // The Diwali page of the same almanac gives Pradosh Kaal 17:46 to 20:18 for New Delhi.
+    void pradoshOfDiwali2025() {
+        Json p = panchang({2025, 10, 20}, delhi, Lang::En, 0)["p"];
+        QVERIFY(std::abs(minutesOf(p["pradosh"][0]) - minutesOf(std::string("17:46"))) <= 3);
+        QVERIFY(std::abs(minutesOf(p["pradosh"][1]) - minutesOf(std::string("20:18"))) <= 3);
     }
 
     // --- Periods of the day --------------------------------------------------------------
