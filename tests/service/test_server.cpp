@@ -244,6 +244,43 @@ private slots:
             QCOMPARE(text, detail);
     }
 
+    void boundaryInputsAreAccepted_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("first day") << "GET"
+                                   << "/panchang?d=1900-01-01&city=Auckland"
+                                   << "";
+        QTest::newRow("last day") << "GET"
+                                  << "/panchang?d=2100-12-31&city=Honolulu"
+                                  << "";
+        QTest::newRow("tz 14, lon 180") << "GET"
+                                        << "/panchang?d=2024-01-15&lat=0&lon=180&tz=14"
+                                        << "";
+        QTest::newRow("search ends on the last day")
+            << "GET"
+            << "/muhurta?activity=marriage&start=2100-12-01&days=31&city=Delhi"
+            << "";
+        QTest::newRow("lat 90, lon -180, tz -12")
+            << "POST"
+            << "/kundli"
+            << R"({"dob":"1900-01-01","tob":"00:00","lat":90,"lon":-180,"tz":-12})";
+        QTest::newRow("numbers as texts")
+            << "POST"
+            << "/kundli"
+            << R"({"dob":"2100-12-31","tob":"23:59","lat":"-33.87","lon":"151.21","tz":"10"})";
+    }
+    void boundaryInputsAreAccepted() {
+        QFETCH(QString, method);
+        QFETCH(QString, target);
+        QFETCH(QString, body);
+        const auto res =
+            method == "GET" ? get(target.toStdString()) : post(target.toStdString(), body.toStdString());
+        QVERIFY(res);
+        QVERIFY2(res->status == 200, res->body.c_str());
+        QVERIFY(parseBody(res).is_object());
+    }
+
     void metaListsCities() {
         const auto res = get("/meta");
         QVERIFY(res);
