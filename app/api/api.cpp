@@ -31,7 +31,9 @@ QUrl Api::uri(const QString& path, const Query& query) const {
         }
         entries.append({name, value});
     };
-    for (const auto& item : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) setEntry(item.first, item.second);
+    // The address's own query is form-encoded too (as pdfUrl builds it): '+' stands for a blank.
+    QString ownQuery = url.query(QUrl::FullyEncoded).replace(QLatin1Char('+'), QLatin1String("%20"));
+    for (const auto& item : QUrlQuery(ownQuery).queryItems(QUrl::FullyDecoded)) setEntry(item.first, item.second);
     for (const auto& item : query) setEntry(item.first, item.second);
     entries.removeIf([](const auto& e) { return e.second.isEmpty(); });
     if (entries.isEmpty()) {
