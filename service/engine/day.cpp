@@ -124,7 +124,7 @@ LruCache<Facts>& cache() {
     return c;
 }
 
-std::shared_ptr<const Facts> compute(Date d, double lat, double lon, double offset) {
+std::shared_ptr<Facts> computeCore(Date d, double lat, double lon, double offset) {
     auto f = std::make_shared<Facts>();
     f->date = d;
     f->offset = offset;
@@ -139,9 +139,6 @@ std::shared_ptr<const Facts> compute(Date d, double lat, double lon, double offs
 
     f->atSunrise = eph::sunMoon(f->sunrise);
     f->tithis = limbSpans(Limb::Tithi, f->atSunrise, f->sunrise, f->nextSunrise);
-    f->nakshatras = limbSpans(Limb::Nakshatra, f->atSunrise, f->sunrise, f->nextSunrise);
-    f->yogas = limbSpans(Limb::Yoga, f->atSunrise, f->sunrise, f->nextSunrise);
-    f->karanas = limbSpans(Limb::Karana, f->atSunrise, f->sunrise, f->nextSunrise);
 
     // Amanta month: named after the sign the Sun occupies at the new moon that opens it;
     // a month without a solar ingress (the Sun in the same sign at both new moons) is adhika.
@@ -164,12 +161,36 @@ std::shared_ptr<const Facts> compute(Date d, double lat, double lon, double offs
         f->sankrantiSign = sunSignNext;
         f->sankrantiAt = sunCrossing(sunSignNext * 30.0, f->sunrise);
     }
+    return f;
+}
+
+std::shared_ptr<Facts> completeFrom(const Facts& core) {
+    auto f = std::make_shared<Facts>();
+    f->date = core.date;
+    f->offset = core.offset;
+    f->lat = core.lat;
+    f->lon = core.lon;
+    f->weekday = core.weekday;
+    f->sunrise = core.sunrise;
+    f->sunset = core.sunset;
+    f->nextSunrise = core.nextSunrise;
+    f->tithis = core.tithis;
+    f->atSunrise = core.atSunrise;
+    f->masa = core.masa;
+    f->adhika = core.adhika;
+    f->sankrantiSign = core.sankrantiSign;
+    f->sankrantiAt = core.sankrantiAt;
+
+    f->nakshatras = limbSpans(Limb::Nakshatra, f->atSunrise, f->sunrise, f->nextSunrise);
+    f->yogas = limbSpans(Limb::Yoga, f->atSunrise, f->sunrise, f->nextSunrise);
+    f->karanas = limbSpans(Limb::Karana, f->atSunrise, f->sunrise, f->nextSunrise);
 
     // Combustion orbs of the classical texts: Venus 10° (8° when retrograde), Jupiter 11°.
     eph::BodyPos venus = eph::body(eph::Venus, f->sunrise);
     eph::BodyPos jupiter = eph::body(eph::Jupiter, f->sunrise);
     f->venusCombust = std::fabs(eph::angleDiff(venus.lon, f->atSunrise.sun.lon)) < (venus.retro ? 8 : 10);
     f->jupiterCombust = std::fabs(eph::angleDiff(jupiter.lon, f->atSunrise.sun.lon)) < 11;
+    f->complete = true;
     return f;
 }
 
@@ -215,14 +236,20 @@ const LimbSpan& limbAt(const std::vector<LimbSpan>& spans, double jd) {
     return spans.back();
 }
 
-std::shared_ptr<const Facts> facts(Date d, const Place& place) {
+std::shared_ptr<const Facts> facts(Date d, const Place& place, Depth depth) {
     tb::checkDate(d);
     tb::checkPlace(place);
-    std::string key = tb::isoDate(d) + "|" + tb::placeKey(place);
-    if (auto hit = cache().get(key)) return hit;
-    auto f = compute(d, place.lat, place.lon, utcOffsetHours(place, d));
-    cache().put(key, f);
-    return f;
+    const std::string key = tb::isoDate(d) + "|" + tb::placeKey(place);
+    if (auto hit = cache().get(key + "|full")) return hit;
+    std::shared_ptr<const Facts> core = cache().get(key + "|core");
+    if (!core) {
+        core = computeCore(d, place.lat, place.lon, utcOffsetHours(place, d));
+        if (depth == Depth::Core) cache().put(key + "|core", core);
+    }
+    if (depth == Depth::Core) return core;
+    std::shared_ptr<const Facts> full = completeFrom(*core);
+    cache().put(key + "|full", full);
+    return full;
 }
 
 // Eighths of the daytime by weekday (Sunday first), counted from sunrise.

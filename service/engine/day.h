@@ -40,21 +40,27 @@ struct Facts {
     int weekday = 0; // 0 = Sunday; the Vedic day of `date` runs from its sunrise
     double sunrise = 0, sunset = 0, nextSunrise = 0;
     // Each list covers [sunrise, nextSunrise]: the first entry runs at sunrise.
-    std::vector<LimbSpan> tithis, nakshatras, yogas, karanas;
+    std::vector<LimbSpan> tithis;
     eph::SunMoon atSunrise;
     int masa = 0; // amanta lunar month at sunrise, 0 = Chaitra
     bool adhika = false;
     int sankrantiSign = -1; // sidereal sign the Sun enters during this day, if any
     double sankrantiAt = 0;
+    // The rest is filled only for Depth::Full.
+    bool complete = false;
+    std::vector<LimbSpan> nakshatras, yogas, karanas;
     bool venusCombust = false, jupiterCombust = false;
     // Filled on first use: only the panchang needs the rising signs.
     mutable std::once_flag lagnaOnce;
     mutable std::vector<LagnaSpan> lagna;
 };
 
-// Facts of the Vedic day that starts at the sunrise of `d` at `place`.
-// Throws BadInput for dates outside the ephemeris or days without sunrise.
-std::shared_ptr<const Facts> facts(Date d, const Place& place);
+// Facts of the Vedic day that starts at the sunrise of `d` at `place`. Core facts
+// (sun times, tithis, month, sankranti) are enough for the calendar and festivals and
+// cost a third of the full set. Throws BadInput for dates outside the ephemeris or
+// days without sunrise.
+enum class Depth { Core, Full };
+std::shared_ptr<const Facts> facts(Date d, const Place& place, Depth depth = Depth::Full);
 
 // Finds when a limb's angle reaches targetDeg near guessJd (Newton on real speeds).
 double limbCrossing(Limb kind, double targetDeg, double guessJd);

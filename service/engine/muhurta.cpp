@@ -290,7 +290,7 @@ Json muhurta(const std::string& activity, Date start, int days, const Place& pla
 
     std::vector<Scored> kept;
     Json excluded = Json::array();
-    auto yesterday = day::facts(tb::addDays(start, -1), place);
+    auto yesterday = day::facts(tb::addDays(start, -1), place, day::Depth::Core);
     for (int i = 0; i < days; ++i) {
         Date d = tb::addDays(start, i);
         auto f = day::facts(d, place);

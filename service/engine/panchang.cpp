@@ -96,9 +96,9 @@ std::shared_ptr<const Facts> runningDay(const Facts& f, const Place& place, doub
 
 Json calendar(Date sel, const Place& place, Lang lang) {
     Json days = Json::array();
-    auto prev = day::facts(tb::addDays(Date{sel.y, sel.m, 1}, -1), place);
+    auto prev = day::facts(tb::addDays(Date{sel.y, sel.m, 1}, -1), place, day::Depth::Core);
     for (int d = 1; d <= tb::daysInMonth(sel.y, sel.m); ++d) {
-        auto f = day::facts(Date{sel.y, sel.m, d}, place);
+        auto f = day::facts(Date{sel.y, sel.m, d}, place, day::Depth::Core);
         int tithi = f->tithis.front().index;
         Json cell = {{"day", d},
                      {"sel", d == sel.d},
@@ -129,7 +129,7 @@ std::shared_ptr<const DayReply> buildDay(Date d, const Place& place, Lang lang) 
     auto r = std::make_shared<DayReply>();
     r->facts = day::facts(d, place);
     const Facts& f = *r->facts;
-    auto yesterday = day::facts(tb::addDays(d, -1), place);
+    auto yesterday = day::facts(tb::addDays(d, -1), place, day::Depth::Core);
     Ctx c{f, lang, 0};
 
     Json& p = r->p;
