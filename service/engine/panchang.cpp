@@ -273,15 +273,20 @@ Json panchang(Date d, const Place& place, Lang lang, std::int64_t nowUnixSeconds
                         {"verdict", j.verdict},
                         {"score", j.score},
                         {"factors", factorsJson(j.factors)}};
+        // The next good hours, running on into the following Vedic day when needed.
         Json next = Json::array();
-        for (const auto& s : slotsOf(nowFacts, lang)) {
-            if (next.size() >= 3) break;
-            if (s.hora.span.from <= h.span.from || s.j.band != "green") continue;
-            next.push_back({{"from", nowCtx.t(s.hora.span.from)},
-                            {"to", nowCtx.t(s.hora.span.to)},
-                            {"verdict", s.j.verdict},
-                            {"lord", names::planet(s.hora.lord, Lang::En)}});
-        }
+        auto collect = [&](const Facts& from) {
+            for (const auto& s : slotsOf(from, lang)) {
+                if (next.size() >= 3) return;
+                if (s.hora.span.from <= h.span.from || s.j.band != "green") continue;
+                next.push_back({{"from", nowCtx.t(s.hora.span.from)},
+                                {"to", nowCtx.t(s.hora.span.to)},
+                                {"verdict", s.j.verdict},
+                                {"lord", names::planet(s.hora.lord, Lang::En)}});
+            }
+        };
+        collect(nowFacts);
+        if (next.size() < 3) collect(*day::facts(tb::addDays(nowFacts.date, 1), place));
         p["muhurta_next"] = std::move(next);
         break;
     }
