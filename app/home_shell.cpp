@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -38,6 +39,32 @@ QString stripStyle(Qt::Orientation o) {
 }
 
 } // namespace
+
+// One line of text cut with an ellipsis at whatever width the layout gives it.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setFullText(const QString& text) {
+        full = text;
+        setAccessibleName(text);
+        setToolTip(text);
+        update();
+    }
+    const QString& fullText() const { return full; }
+    QSize minimumSizeHint() const override { return {40, fontMetrics().height()}; }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full) + 4, fontMetrics().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
+                   fontMetrics().elidedText(full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString full;
+};
 
 NavStrip::NavStrip(Qt::Orientation orientation, QWidget* parent)
     : QWidget(parent), orientation(orientation), group(new QButtonGroup(this)) {
@@ -129,7 +156,7 @@ HomeShell::HomeShell(AppContext& ctx, const std::function<QWidget*(int)>& makeSc
     moon->setPixmap(navIconPixmap(NavIcon::Moon, kGold, 22, devicePixelRatioF()));
     bar->addWidget(moon);
     bar->addSpacing(8);
-    title = new QLabel(toolbar);
+    title = new ElidedLabel(toolbar);
     title->setObjectName(QStringLiteral("title"));
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setMinimumWidth(40);
@@ -139,6 +166,7 @@ HomeShell::HomeShell(AppContext& ctx, const std::function<QWidget*(int)>& makeSc
     langButton->setObjectName(QStringLiteral("languageButton"));
     langButton->setPopupMode(QToolButton::InstantPopup);
     langButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    langButton->setIconSize(QSize(20, 20));
     langButton->setIcon(navIcon(NavIcon::Translate, QColor(0xE7, 0xEC, 0xFA), 20));
     langMenu = new QMenu(langButton);
     langButton->setMenu(langMenu);
@@ -218,10 +246,7 @@ QString HomeShell::titleText() const {
 }
 
 void HomeShell::updateTitle() {
-    const QString full = titleText();
-    title->setToolTip(full);
-    title->setText(title->fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, title->width())));
-    title->setAccessibleName(full);
+    title->setFullText(titleText());
 }
 
 void HomeShell::buildLanguageMenu() {

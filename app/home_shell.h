@@ -8,7 +8,7 @@
 #include <functional>
 
 class QButtonGroup;
-class QLabel;
+class ElidedLabel;
 class QMenu;
 class QStackedWidget;
 class QToolButton;
@@ -75,7 +75,7 @@ private:
     AppContext& ctx;
     bool wide = true;
     QWidget* toolbar = nullptr;
-    QLabel* title = nullptr;
+    ElidedLabel* title = nullptr;
     QToolButton* langButton = nullptr;
     QToolButton* acctButton = nullptr;
     QMenu* langMenu = nullptr;

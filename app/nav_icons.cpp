@@ -77,13 +77,13 @@ void drawIcon(QPainter& p, NavIcon icon, qreal s) {
     }
     case NavIcon::Translate: {
         QFont f = p.font();
-        f.setPixelSize(int(s * 0.5));
+        f.setPixelSize(std::max(8, int(s * 0.62)));
         f.setBold(true);
         p.setFont(f);
-        p.drawText(QRectF(0, 0, s * 0.6, s * 0.6), Qt::AlignCenter, QStringLiteral("A"));
-        f.setPixelSize(int(s * 0.42));
+        p.drawText(QRectF(0, 0, s * 0.56, s * 0.66), Qt::AlignCenter, QStringLiteral("A"));
+        f.setPixelSize(std::max(8, int(s * 0.56)));
         p.setFont(f);
-        p.drawText(QRectF(s * 0.4, s * 0.4, s * 0.6, s * 0.6), Qt::AlignCenter, QString(QChar(0x0905)));
+        p.drawText(QRectF(s * 0.4, s * 0.3, s * 0.6, s * 0.7), Qt::AlignCenter, QString(QChar(0x0905)));
         break;
     }
     case NavIcon::SignIn: {
