@@ -29,6 +29,11 @@ double round2(double x) {
     return std::round(x * 100) / 100;
 }
 
+// Degrees are cut, not rounded, so 29.999° never shows as 30° of the wrong sign.
+double cut2(double x) {
+    return std::floor(x * 100) / 100;
+}
+
 std::string isoOf(double jd, double offset) {
     return tb::isoDate(tb::toLocal(jd, offset).date);
 }
@@ -149,7 +154,7 @@ std::string balanceText(int lord, double years, Lang lang, int& y, int& m, int& 
 
 std::string fmt1(double x) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", x);
+    std::snprintf(buf, sizeof buf, "%.1f", std::floor(x * 10) / 10);
     return buf;
 }
 
@@ -195,8 +200,8 @@ Json kundli(const Birth& birth, Lang lang, std::int64_t nowUnixSeconds) {
                            {"retro", pos.retro},
                            {"sign", names::sign(sign, lang)},
                            {"sign_i", sign},
-                           {"deg", round2(std::fmod(pos.lon, 30.0))},
-                           {"lon", round2(pos.lon)},
+                           {"deg", cut2(std::fmod(pos.lon, 30.0))},
+                           {"lon", cut2(pos.lon)},
                            {"speed", std::round(pos.speed * 10000) / 10000},
                            {"house", houseOf(sign)},
                            {"nakshatra", names::nakshatra(nak, lang)},
@@ -220,7 +225,7 @@ Json kundli(const Birth& birth, Lang lang, std::int64_t nowUnixSeconds) {
     k["rashi_short"] = std::move(rashiShort);
     k["lagna"] = names::sign(lagnaSign, lang);
     k["lagna_i"] = lagnaSign;
-    k["lagna_deg"] = round2(std::fmod(asc, 30.0));
+    k["lagna_deg"] = cut2(std::fmod(asc, 30.0));
     k["lagna_lord"] = names::planet(signLord[lagnaSign], Lang::En);
     k["moon_sign"] = names::sign(moonSign, lang);
     k["moon_sign_i"] = moonSign;

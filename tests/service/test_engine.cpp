@@ -1,6 +1,6 @@
-// The astrology engine against the reference implementation's own command-line
-// tool (swetest), against published festival dates, and against the classical
-// rules it implements.
+// The astrology engine against the Swiss Ephemeris's own command-line tool
+// (swetest), against published almanac values, and against the classical rules
+// it implements.
 
 #include "engine/day.h"
 #include "engine/engine.h"
