@@ -1,0 +1,175 @@
+// The look: colour roles, the panel and glow recipes, the page painter and its caches.
+
+#include "theme.h"
+#include "ui/hud.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+class ThemeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void roles_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QRgb>("primary");
+        QTest::addColumn<QRgb>("surface");
+        QTest::addColumn<QRgb>("background");
+        QTest::addColumn<QRgb>("messageBg");
+        QTest::newRow("dark") << true << QRgb(0xFFFBBF24) << QRgb(0xFF0E1424) << QRgb(0xFF070A12)
+                              << QRgb(0xFF111A2E);
+        // Gold 45 % of the way to black.
+        QTest::newRow("light") << false << QRgb(0xFF8A6914) << QRgb(0xFFFFFFFF) << QRgb(0xFFF3F5FB)
+                               << QRgb(0xFF1A2236);
+    }
+    void roles() {
+        QFETCH(bool, dark);
+        QFETCH(QRgb, primary);
+        QFETCH(QRgb, surface);
+        QFETCH(QRgb, background);
+        QFETCH(QRgb, messageBg);
+        const HudTheme theme = buildHudTheme(dark ? Brightness::Dark : Brightness::Light);
+        QCOMPARE(theme.dark(), dark);
+        QCOMPARE(theme.colors.primary.rgba(), primary);
+        QCOMPARE(theme.colors.surface.rgba(), surface);
+        QCOMPARE(theme.colors.background.rgba(), background);
+        QCOMPARE(theme.colors.messageBg.rgba(), messageBg);
+        QCOMPARE(theme.palette.color(QPalette::Window).rgba(), background);
+        QCOMPARE(theme.palette.color(QPalette::Highlight).rgba(), primary);
+    }
+
+    void opacityReplacesAlpha() {
+        const QColor half = withOpacity(QColor(0x80FBBF24), 0.3);
+        QCOMPARE(half.alpha(), qRound(0.3 * 255));
+        QCOMPARE(half.rgb(), QColor(palette::gold).rgb());
+        // Gold at 0.5 over opaque black gives half-bright gold, opaque.
+        const QColor mixed = blendUnder(Qt::black, QColor(palette::gold), 0.5);
+        QCOMPARE(mixed.alpha(), 255);
+        QVERIFY(qAbs(mixed.red() - 0xFB / 2) <= 1);
+        QVERIFY(qAbs(mixed.green() - 0xBF / 2) <= 1);
+    }
+
+    void panelDefaultsOnDark() {
+        const PanelStyle panel = hudPanel(buildHudTheme(Brightness::Dark));
+        QCOMPARE(panel.radius, 16.0);
+        QCOMPARE(panel.border.rgb(), QColor(palette::gold).rgb());
+        QVERIFY(qAbs(panel.border.alphaF() - 0.38) < 0.005);
+        QCOMPARE(panel.shadows.size(), 2);
+        QVERIFY(qFuzzyCompare(panel.shadows[0].blur, 10.8));
+        QVERIFY(qFuzzyCompare(panel.shadows[1].blur, 21.6));
+        // Light: one faint shadow, blur 14.
+        const PanelStyle light = hudPanel(buildHudTheme(Brightness::Light));
+        QCOMPARE(light.shadows.size(), 1);
+        QCOMPARE(light.shadows[0].blur, 14.0);
+        QVERIFY(qAbs(light.border.alphaF() - 0.30) < 0.005);
+    }
+
+    void neonGlowHalfStrength() {
+        const QList<BoxShadow> glow = neonGlow(QColor(palette::gold), 0.5);
+        QCOMPARE(glow.size(), 2);
+        QVERIFY(qAbs(glow[0].color.alphaF() - 0.14) < 0.005);
+        QVERIFY(qAbs(glow[1].color.alphaF() - 0.06) < 0.005);
+        QCOMPARE(glow[0].blur, 9.0);
+        QCOMPARE(glow[1].blur, 18.0);
+        QCOMPARE(glow[0].spread, -2.0);
+        QCOMPARE(glow[1].spread, -4.0);
+    }
+
+    void glowTextStyle() {
+        const GlowTextStyle style = glowText(QColor(palette::green), 30);
+        QVERIFY(qAbs(fontPixelSize(style.font) - 30) < 0.01);
+        QCOMPARE(style.font.weight(), QFont::ExtraBold);
+        QVERIFY(qAbs(style.shadow.color.alphaF() - 0.55) < 0.005);
+        QCOMPARE(style.shadow.blur, 12.0);
+    }
+
+    void gridOfAPage() {
+        const HudGrid grid = hudGrid(QSize(1000, 700));
+        QCOMPARE(grid.xs.size(), 28);
+        QCOMPARE(grid.xs.first(), 0);
+        QCOMPARE(grid.xs.last(), 972);
+        QCOMPARE(grid.ys.size(), 20);
+        QCOMPARE(grid.ys.last(), 684);
+        QCOMPARE(grid.glowRadius, 550.0);
+    }
+
+    void backgroundPaintsGlowsAndGrid() {
+        const HudColors c = buildHudTheme(Brightness::Dark).colors;
+        QImage image(720, 360, QImage::Format_ARGB32);
+        QPainter p(&image);
+        paintHudBackground(p, image.size(), {c.primary, c.secondary, c.background, true});
+        p.end();
+        // The top-left glow is gold-warm; far from it the page is near its background.
+        const QColor nearGlow = image.pixelColor(60, 10);
+        const QColor far = image.pixelColor(400, 200);
+        QVERIFY(nearGlow.red() > far.red() + 10);
+        // A grid line is a touch lighter than its neighbour.
+        QVERIFY(image.pixelColor(360, 200).lightness() > image.pixelColor(361, 200).lightness());
+    }
+
+    void backgroundRepaintsOnlyOnChange() {
+        HudBackground bg;
+        bg.resize(400, 300);
+        bg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bg));
+        bg.repaint();
+        bg.repaint();
+        QCOMPARE(bg.renderCount(), 1);
+        bg.resize(420, 300);
+        bg.repaint();
+        QCOMPARE(bg.renderCount(), 2);
+        const HudColors c = buildHudTheme(Brightness::Light).colors;
+        bg.setInputs({c.primary, c.secondary, c.background, false});
+        bg.repaint();
+        QCOMPARE(bg.renderCount(), 3);
+        bg.repaint();
+        QCOMPARE(bg.renderCount(), 3);
+    }
+
+    void shadowsComeFromTheCache() {
+        blurcache::clear();
+        QImage image(600, 400, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        const PanelStyle panel = hudPanel(buildHudTheme(Brightness::Dark));
+        paintPanel(p, QRectF(40, 40, 300, 200), panel);
+        const int afterFirst = blurcache::blurCount();
+        QVERIFY(afterFirst >= 1);
+        // Same look at another size and place: the stretched patches are reused.
+        paintPanel(p, QRectF(20, 20, 500, 320), panel);
+        paintPanel(p, QRectF(40, 40, 300, 200), panel);
+        QCOMPARE(blurcache::blurCount(), afterFirst);
+        p.end();
+        // The glow shows outside the box, fading with distance.
+        const QColor close = image.pixelColor(36, 140);
+        const QColor distant = image.pixelColor(8, 140);
+        QVERIFY(close.red() > distant.red());
+        QVERIFY(close.red() > 0);
+    }
+
+    void styleSheetGivesButtonsTheirFaces() {
+        const HudTheme theme = buildHudTheme(Brightness::Dark);
+        applyHudTheme(*qApp, theme);
+        QWidget host;
+        host.resize(300, 100);
+        auto* filled = new QPushButton(QStringLiteral("Filled"), &host);
+        auto* outlined = new QPushButton(QStringLiteral("Outlined"), &host);
+        outlined->setProperty("kind", QStringLiteral("outlined"));
+        filled->setGeometry(0, 0, 140, 40);
+        outlined->setGeometry(150, 0, 140, 40);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QImage shot = host.grab().toImage();
+        // The filled button is gold in its middle; the outlined one is not.
+        const QColor inFilled = shot.pixelColor(10, 20);
+        const QColor inOutlined = shot.pixelColor(160, 20);
+        QVERIFY(qAbs(inFilled.red() - 0xFB) < 12 && qAbs(inFilled.green() - 0xBF) < 12);
+        QVERIFY(inOutlined.green() < 0x80);
+        QCOMPARE(currentHudTheme().colors.primary, theme.colors.primary);
+    }
+};
+
+QTEST_MAIN(ThemeTest)
+#include "test_theme.moc"

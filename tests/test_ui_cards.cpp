@@ -1,0 +1,194 @@
+// The common cards: column layout, score bands, progress fill, and what each shows.
+
+#include "support/widgets.h"
+#include "theme.h"
+#include "ui/common.h"
+
+#include <QTest>
+#include <QVBoxLayout>
+#include <limits>
+
+class CardsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void colsByWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("639: one column") << 639 << 1 << 7;
+        QTest::newRow("640: two columns") << 640 << 2 << 4;
+        QTest::newRow("959: still two") << 959 << 2 << 4;
+        QTest::newRow("960: three columns") << 960 << 3 << 3;
+        QTest::newRow("2000: at most three") << 2000 << 3 << 3;
+        QTest::newRow("100: at least one") << 100 << 1 << 7;
+    }
+    void colsByWidth() {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        QList<QWidget*> children;
+        for (int i = 0; i < 7; ++i) {
+            auto* child = new QWidget;
+            child->setMinimumHeight(40 + i); // uneven heights: rows align at the top
+            child->setMaximumHeight(40 + i);
+            children << child;
+        }
+        Cols cols(children, 320, 10);
+        cols.resize(width, cols.heightForWidth(width));
+        cols.colsLayout()->setGeometry(QRect(0, 0, width, cols.heightForWidth(width)));
+        QCOMPARE(cols.colsLayout()->columns(), columns);
+        QCOMPARE(cols.colsLayout()->rows(), rows);
+
+        const int cell = columns == 1 ? width : (width - 10 * (columns - 1)) / columns;
+        for (int i = 0; i < 7; ++i) {
+            const QRect g = children[i]->geometry();
+            // Equal shares, also for the short last row (its empty cells keep the share).
+            QCOMPARE(g.width(), cell);
+            QCOMPARE(g.x(), (i % columns) * (cell + 10));
+            QCOMPARE(g.height(), 40 + i);
+        }
+        // Rows start one gap below the tallest child of the row above.
+        if (columns == 3) {
+            QCOMPARE(children[3]->geometry().y(), 42 + 10);
+            QCOMPARE(children[6]->geometry().y(), 42 + 10 + 45 + 10);
+            QCOMPARE(cols.heightForWidth(width), 42 + 10 + 45 + 10 + 46);
+        }
+        if (columns == 1) QCOMPARE(children[1]->geometry().y(), 40 + 10);
+    }
+
+    void colsRecomputesOnResize() {
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        QList<QWidget*> children;
+        for (int i = 0; i < 4; ++i)
+            children << new QLabel(QStringLiteral("item %1").arg(i));
+        auto* cols = new Cols(children, 300, 8);
+        column->addWidget(cols);
+        host.resize(950, 400);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTRY_COMPARE(cols->colsLayout()->columns(), 3);
+        host.resize(500, 400);
+        QTRY_COMPARE(cols->colsLayout()->columns(), 1);
+        QTRY_VERIFY(children[1]->geometry().y() > children[0]->geometry().y());
+        QCOMPARE(children[1]->geometry().x(), children[0]->geometry().x());
+    }
+
+    void scoreBands_data() {
+        QTest::addColumn<double>("score");
+        QTest::addColumn<QRgb>("band");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("fill");
+        QTest::newRow("66 green") << 66.0 << QRgb(palette::green) << "66" << 0.66;
+        QTest::newRow("65.5 gold") << 65.5 << QRgb(palette::gold) << "65.5" << 0.655;
+        QTest::newRow("40 gold") << 40.0 << QRgb(palette::gold) << "40" << 0.40;
+        QTest::newRow("39 amber") << 39.0 << QRgb(palette::amber) << "39" << 0.39;
+        QTest::newRow("above 100 full") << 130.0 << QRgb(palette::green) << "130" << 1.0;
+        QTest::newRow("negative empty") << -5.0 << QRgb(palette::amber) << "-5" << 0.0;
+        QTest::newRow("one decimal") << 72.26 << QRgb(palette::green) << "72.3" << 0.7226;
+    }
+    void scoreBands() {
+        QFETCH(double, score);
+        QFETCH(QRgb, band);
+        QFETCH(QString, text);
+        QFETCH(double, fill);
+        ScoreBar bar(score, 100, QStringLiteral("Career"));
+        QCOMPARE(bar.band().rgba(), band);
+        QCOMPARE(bar.shownScore(), text);
+        QVERIFY(qAbs(bar.fill() - fill) < 1e-9);
+        QVERIFY(widgets::hasText(&bar, QStringLiteral(" / 100")));
+        QVERIFY(widgets::hasText(&bar, QStringLiteral("Career")));
+    }
+
+    void progressFill_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("fill");
+        QTest::newRow("1.7 full") << 1.7 << 1.0;
+        QTest::newRow("-0.2 empty") << -0.2 << 0.0;
+        QTest::newRow("0.25") << 0.25 << 0.25;
+        QTest::newRow("NaN empty") << std::numeric_limits<double>::quiet_NaN() << 0.0;
+    }
+    void progressFill() {
+        QFETCH(double, value);
+        QFETCH(double, fill);
+        ProgressRow row(value);
+        QCOMPARE(row.fill(), fill);
+        QCOMPARE(row.color().rgba(), QRgb(palette::gold));
+    }
+
+    void progressFromReplyValues() {
+        std::unique_ptr<ProgressRow> text(ProgressRow::fromJson(Json("high")));
+        QCOMPARE(text->fill(), 0.0);
+        std::unique_ptr<ProgressRow> null(ProgressRow::fromJson(Json()));
+        QCOMPARE(null->fill(), 0.0);
+        std::unique_ptr<ProgressRow> number(ProgressRow::fromJson(Json(0.5)));
+        QCOMPARE(number->fill(), 0.5);
+    }
+
+    void progressPaintsItsShare() {
+        ProgressRow row(0.5, QColor(palette::green));
+        row.resize(200, 12);
+        const QImage shot = row.grab().toImage();
+        // Inside the bar (near its bright end) it is green; past the half it is the track.
+        const QColor inBar = shot.pixelColor(90, 6);
+        const QColor track = shot.pixelColor(180, 6);
+        QVERIFY(inBar.green() > 150);
+        QVERIFY(track.green() < 100);
+    }
+
+    void kvAndTagShowTheirTexts() {
+        KV kv(QStringLiteral("Moon sign"), QStringLiteral("Cancer"), QColor(palette::green));
+        QVERIFY(widgets::hasText(&kv, QStringLiteral("Moon sign")));
+        QCOMPARE(kv.valueLabel()->text(), QStringLiteral("Cancer"));
+        QCOMPARE(kv.valueLabel()->palette().color(QPalette::WindowText).rgb(), QColor(palette::green).rgb());
+        Tag tag(QStringLiteral("Avoid"), QColor(palette::red));
+        QCOMPARE(tag.text(), QStringLiteral("Avoid"));
+        QCOMPARE(tag.palette().color(QPalette::WindowText).rgb(), QColor(palette::red).rgb());
+    }
+
+    void parasShowTextFormsOfAnyItem() {
+        Paras paras(Json::parse(R"(["First.", 7, 7.5, true])"));
+        QCOMPARE(widgets::texts(&paras), (QStringList{"First.", "7", "7.5", "true"}));
+        Paras none(Json("not a list"));
+        QVERIFY(widgets::texts(&none).isEmpty());
+    }
+
+    void sectionCardTitleInUpperCase() {
+        auto* trailing = new QLabel(QStringLiteral("extra"));
+        SectionCard card(QStringLiteral("Key facts"), new QLabel(QStringLiteral("body")),
+                         QStringLiteral("star"), trailing);
+        QVERIFY(widgets::hasText(&card, QStringLiteral("KEY FACTS")));
+        QVERIFY(widgets::hasText(&card, QStringLiteral("body")));
+        QVERIFY(widgets::hasText(&card, QStringLiteral("extra")));
+    }
+
+    void statCardAndEmptyState() {
+        StatCard stat(QStringLiteral("Tithi"), QStringLiteral("Panchami"));
+        QVERIFY(widgets::hasText(&stat, QStringLiteral("TITHI")));
+        QVERIFY(widgets::hasText(&stat, QStringLiteral("Panchami")));
+        EmptyState empty(QStringLiteral("cloud_off"), QStringLiteral("Nothing here."));
+        QVERIFY(widgets::hasText(&empty, QStringLiteral("Nothing here.")));
+    }
+
+    void cardsPageCentresAtMost980() {
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* card = new QLabel(QStringLiteral("card"));
+        auto* page = new CardsPage({card});
+        column->addWidget(page);
+        host.resize(1400, 600);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QTRY_COMPARE(card->width(), 980);
+        const QPoint at = card->mapTo(page->column(), QPoint(0, 0));
+        QCOMPARE(at.x(), (page->viewport()->width() - 980) / 2);
+        QCOMPARE(at.y(), 16);
+        host.resize(600, 600);
+        QTRY_COMPARE(card->width(), page->viewport()->width() - 32);
+    }
+};
+
+QTEST_MAIN(CardsTest)
+#include "test_ui_cards.moc"

@@ -1,0 +1,49 @@
+// The showcase page builds every card on the HUD background; with ASTRO_SHOT_DIR
+// set it is also saved as showcase.png for a look.
+
+#include "support/test_context.h"
+#include "support/widgets.h"
+#include "theme.h"
+#include "ui/chart.h"
+#include "ui/common.h"
+#include "ui/showcase.h"
+#include "ui/view.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+class ShowcaseTest : public QObject {
+    Q_OBJECT
+private slots:
+    void rendersEveryCard() {
+        applyHudTheme(*qApp, buildHudTheme(Brightness::Dark));
+        TestContext tc;
+        std::unique_ptr<QWidget> page(buildShowcase(*tc.ctx));
+        page->resize(1280, 800);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QVERIFY(widgets::first<SouthChart>(page.get()));
+        QVERIFY(widgets::first<ScoreBar>(page.get()));
+        QVERIFY(widgets::first<Cols>(page.get()));
+        QVERIFY(widgets::first<Tag>(page.get()));
+        QVERIFY(widgets::first<PdfButton>(page.get()));
+        QVERIFY(widgets::hasText(page.get(), QStringLiteral("BIRTH CHART")));
+        const QImage shot = page->grab().toImage();
+        QCOMPARE(shot.size(), QSize(1280, 800));
+        // Not blank: the page has both its dark ground and bright text or gold.
+        int bright = 0;
+        for (int y = 0; y < shot.height(); y += 7)
+            for (int x = 0; x < shot.width(); x += 7)
+                if (shot.pixelColor(x, y).lightness() > 160) ++bright;
+        QVERIFY(bright > 50);
+        const QString dir = qEnvironmentVariable("ASTRO_SHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("showcase.png"))));
+        }
+    }
+};
+
+QTEST_MAIN(ShowcaseTest)
+#include "test_ui_showcase.moc"
