@@ -140,6 +140,10 @@ std::shared_ptr<const DayReply> buildDay(Date d, const Place& place, Lang lang) 
     p["nakshatra"] = limbText(c, f.nakshatras, [&](int i) { return names::nakshatra(i, lang); });
     p["yoga"] = limbText(c, f.yogas, [&](int i) { return names::yoga(i, lang); });
     p["karana"] = limbText(c, f.karanas, [&](int i) { return names::karana(i, lang); });
+    p["tithi_end"] = c.tOn(f.tithis.front().end);
+    p["nakshatra_end"] = c.tOn(f.nakshatras.front().end);
+    p["yoga_end"] = c.tOn(f.yogas.front().end);
+    p["karana_end"] = c.tOn(f.karanas.front().end);
     p["tithi_i"] = f.tithis.front().index;
     p["paksha"] = names::paksha(f.tithis.front().index < 15, lang);
     p["nakshatra_i"] = f.nakshatras.front().index;

@@ -5,6 +5,7 @@
 #include "engine/day.h"
 #include "engine/engine.h"
 #include "engine/ephemeris.h"
+#include "engine/names.h"
 #include "engine/timebase.h"
 
 #include <QProcess>
@@ -548,6 +549,58 @@ private slots:
                                     .arg(off)
                                     .arg(QString::fromStdString(p["festivals"].dump()))));
         }
+    }
+
+    // Amanta months with the published adhika (extra) months: Shravana 2023 (18 July to
+    // 16 August) and Jyeshtha 2026 (17 May to 15 June).
+    void lunarMonths_data() {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("masa");
+        QTest::newRow("before adhika Shravana") << "2023-07-16"
+                                                << "Ashadha";
+        QTest::newRow("adhika Shravana") << "2023-07-20"
+                                         << "Adhika Shravana";
+        QTest::newRow("nija Shravana") << "2023-08-20"
+                                       << "Shravana";
+        QTest::newRow("Vaishakha 2026") << "2026-05-16"
+                                        << "Vaishakha";
+        QTest::newRow("adhika Jyeshtha starts") << "2026-05-17"
+                                                << "Adhika Jyeshtha";
+        QTest::newRow("adhika Jyeshtha ends") << "2026-06-15"
+                                              << "Adhika Jyeshtha";
+        QTest::newRow("nija Jyeshtha") << "2026-06-16"
+                                       << "Jyeshtha";
+        QTest::newRow("Kartika 2025") << "2025-10-25"
+                                      << "Kartika";
+    }
+
+    void lunarMonths() {
+        QFETCH(QString, date);
+        QFETCH(QString, masa);
+        Json p = panchang(parseIso(date), delhi, Lang::En, 0)["p"];
+        QCOMPARE(QString::fromStdString(p["masa"]), masa);
+        QCOMPARE(p["adhika"] == true, masa.startsWith("Adhika"));
+    }
+
+    // Karanas by position in the lunar month: Kimstughna first, seven movable ones
+    // eight times over, then Shakuni, Chatushpada and Naga.
+    void karanaCycle_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("first half of Pratipada") << 0 << "Kimstughna";
+        QTest::newRow("second half of Pratipada") << 1 << "Bava";
+        QTest::newRow("first Vishti") << 7 << "Vishti";
+        QTest::newRow("cycle restarts") << 8 << "Bava";
+        QTest::newRow("last movable") << 56 << "Vishti";
+        QTest::newRow("Shakuni") << 57 << "Shakuni";
+        QTest::newRow("Chatushpada") << 58 << "Chatushpada";
+        QTest::newRow("Naga") << 59 << "Naga";
+    }
+
+    void karanaCycle() {
+        QFETCH(int, position);
+        QFETCH(QString, name);
+        QCOMPARE(QString::fromStdString(names::karana(position, Lang::En)), name);
     }
 
     void calendarOfTheMonth() {
