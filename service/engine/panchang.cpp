@@ -223,7 +223,7 @@ std::shared_ptr<const DayReply> buildDay(Date d, const Place& place, Lang lang) 
 }
 
 LruCache<DayReply>& replyCache() {
-    static LruCache<DayReply> c(512);
+    static LruCache<DayReply> c(128); // a day's reply is some 100 kB of JSON
     return c;
 }
 
