@@ -41,6 +41,10 @@ private slots:
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);
             QVERIFY(shot.save(QDir(dir).filePath(QStringLiteral("showcase.png"))));
+            // The whole page, for a look below the fold.
+            page->resize(1280, 1900);
+            QTest::qWait(50);
+            QVERIFY(page->grab().save(QDir(dir).filePath(QStringLiteral("showcase-full.png"))));
         }
     }
 };

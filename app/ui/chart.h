@@ -44,7 +44,7 @@ public:
     QColor cellFill(int sign) const;
 
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return width; }
+    int heightForWidth(int width) const override { return qMin(width, maximumWidth()); }
     QSize sizeHint() const override { return {360, 360}; }
     QSize minimumSizeHint() const override { return {120, 120}; }
 

@@ -359,6 +359,14 @@ void HudPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int m = glowMargin();
     paintPanel(painter, QRectF(rect()).adjusted(m, m, -m, -m), look);
+    // Glowing labels inside leave their shadows to the panel, which can paint past their edges.
+    for (GlowLabel* label : findChildren<GlowLabel*>()) {
+        if (!label->isVisibleTo(this)) continue;
+        QWidget* p = label->parentWidget();
+        while (p && p != this && !qobject_cast<HudPanel*>(p))
+            p = p->parentWidget();
+        if (p == this) label->paintShadow(painter, label->mapTo(this, QPoint(0, 0)));
+    }
 }
 
 GlowLabel::GlowLabel(const QString& text, const GlowTextStyle& style, QWidget* parent)
@@ -370,6 +378,21 @@ void GlowLabel::setText(const QString& text) {
     shown = text;
     updateGeometry();
     update();
+    if (HudPanel* panel = host()) panel->update();
+}
+
+HudPanel* GlowLabel::host() const {
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget())
+        if (auto* panel = qobject_cast<HudPanel*>(p)) return panel;
+    return nullptr;
+}
+
+void GlowLabel::paintShadow(QPainter& painter, QPoint origin) const {
+    const QFontMetricsF fm(look.font);
+    const double y = (height() - fm.height()) / 2;
+    const int pad = padFor(look.shadow.blur);
+    painter.drawPixmap(QPointF(origin.x() + 2 - pad, origin.y() + y - pad),
+                       blurcache::text(shown, look.font, look.shadow.color, look.shadow.blur));
 }
 
 QSize GlowLabel::sizeHint() const {
@@ -382,9 +405,7 @@ void GlowLabel::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::TextAntialiasing);
     QFontMetricsF fm(look.font);
     const double y = (height() - fm.height()) / 2;
-    const int pad = padFor(look.shadow.blur);
-    const QPixmap shadow = blurcache::text(shown, look.font, look.shadow.color, look.shadow.blur);
-    painter.drawPixmap(QPointF(2 - pad, y - pad), shadow);
+    if (!host()) paintShadow(painter, QPoint(0, 0));
     painter.setFont(look.font);
     painter.setPen(look.color);
     painter.drawText(QPointF(2, y + fm.ascent()), shown);

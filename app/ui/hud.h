@@ -150,11 +150,16 @@ public:
     const GlowTextStyle& glowStyle() const { return look; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // Paints the blurred shadow with the label's top-left at `origin`. The nearest
+    // HudPanel around the label does this, so the glow is not cut at the label's edges.
+    void paintShadow(QPainter& painter, QPoint origin) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    HudPanel* host() const;
+
     QString shown;
     GlowTextStyle look;
 };

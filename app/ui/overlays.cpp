@@ -35,7 +35,7 @@ MessageBar::MessageBar(QWidget* hostWidget) : QObject(hostWidget), host(hostWidg
     actionButton = hudButton({}, ButtonKind::Text, {}, bar);
     row->addWidget(actionButton);
     closeButton = hudButton({}, ButtonKind::Text, QStringLiteral("close"), bar);
-    closeButton->setToolTip(t("Close"));
+    closeButton->setToolTip(QStringLiteral("Close"));
     row->addWidget(closeButton);
     bar->hide();
     timer = new QTimer(this);

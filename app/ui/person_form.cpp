@@ -401,8 +401,8 @@ QCoro::Task<> PersonForm::pickDate() {
     column->addWidget(edit);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = hudButton(t("Cancel"), ButtonKind::Text);
-    auto* ok = hudButton(t("OK"), ButtonKind::Filled);
+    auto* cancel = hudButton(QStringLiteral("Cancel"), ButtonKind::Text);
+    auto* ok = hudButton(QStringLiteral("OK"), ButtonKind::Filled);
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     column->addLayout(buttons);
@@ -430,8 +430,8 @@ QCoro::Task<> PersonForm::pickTime() {
     column->addWidget(edit);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = hudButton(t("Cancel"), ButtonKind::Text);
-    auto* ok = hudButton(t("OK"), ButtonKind::Filled);
+    auto* cancel = hudButton(QStringLiteral("Cancel"), ButtonKind::Text);
+    auto* ok = hudButton(QStringLiteral("OK"), ButtonKind::Filled);
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     column->addLayout(buttons);
