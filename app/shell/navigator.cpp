@@ -1,6 +1,7 @@
 #include "shell/navigator.h"
 
-#include <QCoro/QCoroSignal>
+#include "ui/latch.h"
+
 #include <QKeyEvent>
 #include <QShortcut>
 
@@ -12,7 +13,8 @@ StackNavigator::StackNavigator(QWidget* parent) : QStackedWidget(parent) {
 
 StackNavigator::~StackNavigator() {
     // Pushes still waiting resume with no result; their callers check their guards.
-    for (auto& w : waiters) delete w->signal;
+    for (auto& latch : waiters)
+        latch->fire();
 }
 
 void StackNavigator::setHome(QWidget* home) {
@@ -26,28 +28,25 @@ void StackNavigator::setHome(QWidget* home) {
 }
 
 QCoro::Task<QVariant> StackNavigator::push(QWidget* page) {
-    auto waiter = std::make_shared<Waiter>();
-    waiter->signal = new QObject;
-    waiters.insert(page, waiter);
+    // A latch the push holds: a signal of an object deleted to wake it would be
+    // queued to that object and dropped with it, so the push would never resume.
+    auto latch = std::make_shared<Latch>();
+    waiters.insert(page, latch);
     addWidget(page);
     setCurrentWidget(page);
     page->setFocus();
-    co_await qCoro(waiter->signal, &QObject::destroyed);
-    co_return waiter->result;
+    co_return co_await waitFor(latch);
 }
 
 void StackNavigator::close(QWidget* page, QVariant result) {
     if (!page || indexOf(page) <= 0) return;
-    std::shared_ptr<Waiter> waiter = waiters.take(page);
+    std::shared_ptr<Latch> latch = waiters.take(page);
     removeWidget(page);
     page->hide();
     page->deleteLater();
     setCurrentIndex(count() - 1);
     emit pageClosed(page);
-    if (waiter) {
-        waiter->result = std::move(result);
-        delete std::exchange(waiter->signal, nullptr);
-    }
+    if (latch) latch->fire(std::move(result));
 }
 
 void StackNavigator::back() {

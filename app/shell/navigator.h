@@ -9,6 +9,8 @@
 #include <QStackedWidget>
 #include <memory>
 
+class Latch;
+
 class StackNavigator : public QStackedWidget, public Navigator {
     Q_OBJECT
 public:
@@ -27,9 +29,6 @@ signals:
     void pageClosed(QWidget* page);
 
 private:
-    struct Waiter {
-        QObject* signal = nullptr; // deleted to wake the push
-        QVariant result;
-    };
-    QHash<QWidget*, std::shared_ptr<Waiter>> waiters;
+    // Fired with the page's result to wake its push.
+    QHash<QWidget*, std::shared_ptr<Latch>> waiters;
 };
