@@ -1,6 +1,7 @@
 #include "astro_app.h"
 #include "home_shell.h"
 #include "i18n/i18n.h"
+#include "screens/kundli_screen.h"
 #include "shot.h"
 #include "store/kv_store.h"
 #include "theme.h"
@@ -73,7 +74,9 @@ int main(int argc, char** argv) {
                                QStringLiteral("CODE"));
     QCommandLineOption firstFrameOpt(QStringLiteral("exit-after-first-frame"),
                                      QStringLiteral("Quit once the first frame is shown (start-up benchmark)."));
-    parser.addOptions({baseOpt, shotOpt, sizeOpt, tabOpt, langOpt, firstFrameOpt});
+    QCommandLineOption personOpt(QStringLiteral("person"), QStringLiteral("Open a saved person's Kundli."),
+                                 QStringLiteral("ID"));
+    parser.addOptions({baseOpt, shotOpt, sizeOpt, tabOpt, langOpt, firstFrameOpt, personOpt});
     parser.process(app);
 
     const BaseUrlResult base = baseUrlFrom(parser.value(baseOpt), qEnvironmentVariable("ASTRO_BASE_URL"));
@@ -99,6 +102,11 @@ int main(int argc, char** argv) {
     window.resize(parseSize(parser.value(sizeOpt), QSize(1280, 800)));
     window.show();
     astro.start();
+    if (parser.isSet(personOpt)) {
+        AppContext& ctx = astro.context();
+        // The page looks the person up as the store loads; not awaited (resolves when it closes).
+        if (ctx.nav) ctx.nav->push(new PersonScreen(ctx, parser.value(personOpt)));
+    }
 
     if (parser.isSet(shotOpt)) {
         ShotOptions options;

@@ -2,6 +2,8 @@
 
 #include "home_shell.h"
 #include "i18n/i18n.h"
+#include "screens/kundli_screen.h"
+#include "screens/panchang_screen.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -29,4 +31,8 @@ private:
 
 } // namespace
 
-QWidget* makeTabScreen(AppContext& /*ctx*/, int index) { return new PlaceholderPage(index); }
+QWidget* makeTabScreen(AppContext& ctx, int index) {
+    if (index == 0) return new PanchangScreen(ctx);
+    if (index == 1) return new KundliScreen(ctx);
+    return new PlaceholderPage(index);
+}

@@ -1,0 +1,621 @@
+#include "screens/kundli_screen.h"
+
+#include "core/app_context.h"
+#include "i18n/i18n.h"
+#include "theme.h"
+#include "ui/chart.h"
+#include "ui/common.h"
+#include "ui/hud.h"
+#include "ui/icons.h"
+#include "ui/overlays.h"
+#include "ui/page.h"
+#include "ui/person_form.h"
+#include "ui/view.h"
+
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+QColor gold() {
+    return QColor(palette::gold);
+}
+const HudColors& colors() {
+    return currentHudTheme().colors;
+}
+
+QLabel* iconLabel(const QString& icon, const QColor& color, int size) {
+    auto* label = new QLabel;
+    label->setPixmap(hudIconPixmap(icon, color, size));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QLabel* boldLabel(const QString& text, TextStyle style = TextStyle::BodyMedium) {
+    auto* label = styledLabel(text, style);
+    QFont f = label->font();
+    f.setWeight(QFont::Bold);
+    label->setFont(f);
+    return label;
+}
+
+// A paragraph with a taller line, as rich text so the line height applies.
+QLabel* paragraph(const QString& text, double lineHeight) {
+    auto* label = styledLabel({}, TextStyle::BodyMedium);
+    label->setTextFormat(Qt::RichText);
+    label->setText(QStringLiteral("<div style=\"line-height:%1%\">%2</div>")
+                       .arg(qRound(lineHeight * 100))
+                       .arg(text.toHtmlEscaped()));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QWidget* column(const QList<QWidget*>& children, int spacing) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* child : children)
+        layout->addWidget(child);
+    return box;
+}
+
+// Removes and deletes every item of `layout`; widgets go later, as one of them may
+// be delivering the event that caused the rebuild.
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+// ---- avatar letter
+
+QString avatarLetter(const QString& name) {
+    if (name.isEmpty()) return QStringLiteral("✦");
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, name);
+    const qsizetype end = finder.toNextBoundary();
+    const QString first = end > 0 ? name.left(end) : name;
+    return first.toUpper();
+}
+
+// ---- ListTile
+
+ListTile::ListTile(QWidget* leading, const QString& titleText, const QString& subtitleText, bool chevron,
+                   QWidget* parent)
+    : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 10, 10);
+    row->setSpacing(0);
+    if (leading) {
+        row->addWidget(leading, 0, Qt::AlignVCenter);
+        row->addSpacing(14);
+    }
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    title = boldLabel(titleText);
+    texts->addWidget(title);
+    subtitle = styledLabel(subtitleText, TextStyle::BodySmall);
+    setTextColor(subtitle, colors().muted);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+    if (chevron) {
+        row->addSpacing(8);
+        row->addWidget(iconLabel(QStringLiteral("chevron_right"), colors().muted, 20), 0, Qt::AlignVCenter);
+    }
+    // Clicks belong to the tile, not to the labels.
+    for (QLabel* label : {title, subtitle})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QString ListTile::titleText() const {
+    return title->text();
+}
+QString ListTile::subtitleText() const {
+    return subtitle->text();
+}
+
+void ListTile::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const HudColors& c = colors();
+    const bool lit = hovered && isEnabled();
+    p.setPen(QPen(lit ? withOpacity(gold(), 0.6) : withOpacity(c.outline, 0.8), 1));
+    p.setBrush(lit ? blendUnder(c.surface, gold(), 0.06) : withOpacity(c.surface, 0.75));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+void ListTile::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) {
+        // A tile that leads nowhere yet is shown faded.
+        if (isEnabled()) {
+            setGraphicsEffect(nullptr);
+            setCursor(Qt::PointingHandCursor);
+        } else {
+            auto* fade = new QGraphicsOpacityEffect(this);
+            fade->setOpacity(0.45);
+            setGraphicsEffect(fade);
+            setCursor(Qt::ArrowCursor);
+        }
+    }
+    QAbstractButton::changeEvent(event);
+}
+
+void ListTile::enterEvent(QEnterEvent* event) {
+    hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ListTile::leaveEvent(QEvent* event) {
+    hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+// ---- Avatar
+
+Avatar::Avatar(const QString& name, QWidget* parent) : QWidget(parent), shown(avatarLetter(name)) {
+    setFixedSize(40, 40);
+}
+
+void Avatar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(gold(), 0.18));
+    p.drawEllipse(QRectF(rect()));
+    p.setPen(gold());
+    p.setFont(hudFont(18, 800));
+    p.drawText(rect(), Qt::AlignCenter, shown);
+}
+
+// ---- KundliScreen
+
+KundliScreen::KundliScreen(AppContext& context, QWidget* parent) : QWidget(parent), ctx(context) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    holder = new QWidget;
+    holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    holderLayout->setSpacing(14);
+    layout->addWidget(new HudBackground(new CardsPage({holder})));
+    render();
+    connect(&ctx.people(), &People::changed, this, &KundliScreen::render);
+    connect(&appLang(), &ObservableBase::changed, this, &KundliScreen::render);
+}
+
+void KundliScreen::render() {
+    clearLayout(holderLayout);
+    personTiles.clear();
+
+    QWidget* content = nullptr;
+    const QList<Person>& people = ctx.people().list();
+    if (people.isEmpty()) {
+        content = new EmptyState(
+            QStringLiteral("sparkle"),
+            t("Add your birth details to see your Kundli — your chart, planets, dasha and remedies."));
+    } else {
+        QList<QWidget*> rows;
+        for (const Person& person : people) {
+            auto* tile =
+                new ListTile(new Avatar(person.name), person.name.isEmpty() ? t("Unnamed") : person.name,
+                             fmtDob(person.dob) + QStringLiteral(" · ") + person.tob + QStringLiteral(" · ") +
+                                 person.place.label,
+                             true);
+            connect(tile, &QAbstractButton::clicked, this, [c = &ctx, id = person.id] { openPerson(c, id); });
+            personTiles << tile;
+            rows << tile;
+        }
+        content = column(rows, 10);
+    }
+    auto* add = hudButton(t("Add"), ButtonKind::Filled, QStringLiteral("add"));
+    connect(add, &QPushButton::clicked, this, [c = &ctx] { addPerson(c); });
+    adder = add;
+    holderLayout->addWidget(new SectionCard(t("My charts"), content, QStringLiteral("person"), add));
+    holderLayout->addWidget(new Disclaimer(QStringLiteral(
+        "Your birth details stay on this device; they are sent only to calculate the chart.")));
+}
+
+QCoro::Task<> KundliScreen::addPerson(AppContext* ctx) {
+    std::optional<Person> person = co_await editPerson(*ctx, std::nullopt, QStringLiteral("New chart"));
+    // The list follows through the store's notification.
+    if (person) co_await ctx->people().put(*person);
+}
+
+QCoro::Task<> KundliScreen::openPerson(AppContext* ctx, QString personId) {
+    if (!ctx->nav) co_return;
+    co_await ctx->nav->push(new PersonScreen(*ctx, personId));
+}
+
+// ---- PersonScreen
+
+PersonScreen::PersonScreen(AppContext& context, QString personId, QWidget* parent)
+    : QWidget(parent), ctx(context), id(std::move(personId)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    page = new PageScaffold(ctx, QString());
+    layout->addWidget(page);
+    editor = page->addIconAction(QStringLiteral("edit"), QStringLiteral("Edit"), [this] { edit(); });
+    deleter =
+        page->addIconAction(QStringLiteral("delete"), QStringLiteral("Delete"), [this] { confirmDelete(); });
+    // Before the frame exists, so a language change reaches the key before the frame rebuilds.
+    connect(&ctx.people(), &People::changed, this, &PersonScreen::render);
+    connect(&appLang(), &ObservableBase::changed, this, &PersonScreen::render);
+    render();
+}
+
+QString PersonScreen::frameKey(const Person& person) {
+    return person.key() + engineLang();
+}
+
+QString PersonScreen::titleText() const {
+    return page->title();
+}
+
+void PersonScreen::render() {
+    const std::optional<Person> person = ctx.people().byId(id);
+    editor->setToolTip(t("Edit"));
+    deleter->setToolTip(t("Delete"));
+    if (!person) {
+        // Gone (deleted elsewhere, or an id nobody has): nothing to show but the way back.
+        page->setTitle(QString());
+        editor->hide();
+        deleter->hide();
+        page->setBody(new QWidget);
+        reading = nullptr;
+        shown.reset();
+        return;
+    }
+    page->setTitle(person->name.isEmpty() ? t("Kundli") : person->name);
+    editor->show();
+    deleter->show();
+
+    const QString key = frameKey(*person);
+    ReadingLoad load = [svc = &ctx.svc(), p = *person] { return svc->kundli(p); };
+    ReadingBuilder builder = [c = &ctx, p = *person](const Json& data) -> QWidget* {
+        return new KundliView(*c, p, data);
+    };
+    if (!reading) {
+        reading = new ReadingView(std::move(load), std::move(builder), key);
+        page->setBody(new CardsPage({reading}));
+    } else if (key != reading->reloadKey()) {
+        reading->update(std::move(load), key);
+        reading->setBuilder(std::move(builder));
+    } else if (person != shown) {
+        // Same birth details (a new name): lay out the held reply again, no fetch.
+        reading->setBuilder(std::move(builder));
+    }
+    shown = person;
+}
+
+QCoro::Task<> PersonScreen::edit() {
+    AppContext* c = &ctx;
+    const std::optional<Person> person = c->people().byId(id);
+    if (!person) co_return;
+    const std::optional<Person> edited = co_await editPerson(*c, *person);
+    if (edited) co_await c->people().put(*edited);
+}
+
+QCoro::Task<> PersonScreen::confirmDelete() {
+    QPointer<PersonScreen> self(this);
+    AppContext* c = &ctx;
+    const QString personId = id;
+    const bool confirmed =
+        co_await confirmDialog(this, QStringLiteral("Delete this chart?"),
+                               QStringLiteral("Only the saved birth details are removed from this device."),
+                               QStringLiteral("Delete"));
+    if (!confirmed || !self || !self->isVisible()) co_return;
+    if (c->nav) c->nav->close(self);
+    co_await c->people().remove(personId);
+}
+
+// ---- PlanetsTable
+
+namespace {
+
+// The grid of the table, with a faint line under the header and every row.
+class TableGrid : public QWidget {
+public:
+    explicit TableGrid(QGridLayout* grid) : grid(grid) { setLayout(grid); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(QPen(withOpacity(colors().outline, 0.7), 1));
+        for (int r = 0; r < grid->rowCount() - 1; ++r) {
+            const QRect cell = grid->cellRect(r, 0);
+            if (!cell.isValid()) continue;
+            const int y = cell.bottom() + grid->verticalSpacing() / 2 + 1;
+            p.drawLine(0, y, width(), y);
+        }
+    }
+
+private:
+    QGridLayout* grid;
+};
+
+} // namespace
+
+PlanetsTable::PlanetsTable(const Json& planets, QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    viewport()->setAutoFillBackground(false);
+
+    auto* layout = new QGridLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setHorizontalSpacing(32);
+    layout->setVerticalSpacing(16);
+    const char* headers[] = {"Planet", "Sign", "Degree", "House", "Nakshatra"};
+    // Numeric columns sit at the end of their cell.
+    const Qt::Alignment align[] = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight,
+                                   Qt::AlignLeft};
+    for (int col = 0; col < 5; ++col) {
+        auto* label = styledLabel(t(headers[col]), TextStyle::LabelMedium);
+        label->setWordWrap(false);
+        layout->addWidget(label, 0, col, align[col] | Qt::AlignVCenter);
+    }
+    rows = 1;
+    const Json& list = planets.is_array() ? planets : Json::array();
+    for (const Json& planet : list) {
+        const bool retro = reply::flagAt(planet, "retro");
+        QString name = t(reply::textAt(planet, "name"));
+        if (retro) name += QStringLiteral(" (R)");
+        auto* nameLabel = boldLabel(name);
+        if (retro) setTextColor(nameLabel, QColor(palette::amber));
+        const QString cells[] = {name, reply::textAt(planet, "sign"),
+                                 fmtNum(reply::at(planet, "deg"), 2) + QStringLiteral("°"),
+                                 reply::textAt(planet, "house"), reply::textAt(planet, "nakshatra")};
+        for (int col = 0; col < 5; ++col) {
+            QLabel* label = col == 0 ? nameLabel : styledLabel(cells[col], TextStyle::BodyMedium);
+            label->setWordWrap(false);
+            layout->addWidget(label, rows, col, align[col] | Qt::AlignVCenter);
+        }
+        ++rows;
+    }
+    // Columns keep their natural width; the spare room goes to the right.
+    layout->setColumnStretch(5, 1);
+    grid = new TableGrid(layout);
+    grid->setAutoFillBackground(false);
+    setWidget(grid);
+    fitHeight();
+}
+
+QLabel* PlanetsTable::cell(int row, int column) const {
+    auto* layout = static_cast<QGridLayout*>(grid->layout());
+    QLayoutItem* item = layout->itemAtPosition(row, column);
+    return item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+}
+
+QSize PlanetsTable::sizeHint() const {
+    return {grid->sizeHint().width(), height()};
+}
+
+QSize PlanetsTable::minimumSizeHint() const {
+    return {80, height()};
+}
+
+void PlanetsTable::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    fitHeight();
+}
+
+void PlanetsTable::fitHeight() {
+    // Room for the sideways scroll bar only when the table is wider than the card.
+    const bool scrolls = grid->minimumSizeHint().width() > width();
+    const int h = grid->sizeHint().height() + (scrolls ? horizontalScrollBar()->sizeHint().height() + 4 : 0);
+    if (h != height()) setFixedHeight(h);
+}
+
+// ---- DashaRow
+
+DashaRow::DashaRow(const Json& period, QWidget* parent)
+    : QWidget(parent), framed(reply::flagAt(period, "current")) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(8);
+    lord = boldLabel(t(reply::textAt(period, "lord")));
+    lord->setWordWrap(false);
+    row->addWidget(lord, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    dates = styledLabel(fmtDob(reply::textAt(period, "start").left(10)) + QStringLiteral(" → ") +
+                            fmtDob(reply::textAt(period, "end").left(10)),
+                        TextStyle::BodySmall);
+    dates->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(dates, 1, Qt::AlignVCenter);
+    if (framed) row->addWidget(new Tag(t("Now"), gold()), 0, Qt::AlignVCenter);
+}
+
+QString DashaRow::lordText() const {
+    return lord->text();
+}
+QString DashaRow::datesText() const {
+    return dates->text();
+}
+
+void DashaRow::paintEvent(QPaintEvent*) {
+    if (!framed) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(withOpacity(gold(), 0.7), 1));
+    p.setBrush(withOpacity(gold(), 0.14));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+// ---- KundliView
+
+const QList<KundliView::Entry>& KundliView::deeperReadings() {
+    static const QList<Entry> entries{
+        {"varga", "grid", "Divisional charts (Varga)", "D9 marriage, D10 career and more — the depth layer"},
+        {"gochar", "globe", "Gochar (transits)", "Where the planets are now over your chart"},
+        {"varshaphal", "calendar", "Varshaphal (this year)", "Your annual chart from your birthday"},
+        {"medical", "heart", "Health", "Ayurvedic constitution and the body zones to watch"},
+        {"wealth", "wallet", "Wealth", "Dhana-yogas, wealth houses and good periods"},
+        {"relationship", "person", "Relationships",
+         "Every bond of life — spouse, children, parents and more"},
+        {"spirituality", "stars", "Spirituality", "Your sadhana path and spiritual periods"},
+        {"remedies", "leaf", "Remedies (Upaya)", "Gemstone, mantra, donation for the planets to strengthen"},
+        {"deep", "info", "Deep Personal Report", "Destiny scores, numerology, dasha timeline — one report"},
+    };
+    return entries;
+}
+
+// The report, annual-chart, remedies and deep-report screens are not built yet:
+// their entries stay disabled until each gets its page here.
+QWidget* KundliView::deeperReadingPage(AppContext& /*ctx*/, const QString& /*key*/,
+                                       const Person& /*person*/) {
+    return nullptr;
+}
+
+bool KundliView::hasDeeperReadingPage(const QString& /*key*/) {
+    return false;
+}
+
+QCoro::Task<> KundliView::openEntry(AppContext* ctx, QString key, Person person) {
+    if (!ctx->nav) co_return;
+    if (QWidget* page = deeperReadingPage(*ctx, key, person)) co_await ctx->nav->push(page);
+}
+
+KundliView::KundliView(AppContext& ctx, Person person, const Json& data, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    const Json& k = reply::at(data, "k");
+    if (!k.is_object()) {
+        // Nothing to lay out without the chart object.
+        layout->addWidget(new EmptyState(QStringLiteral("cloud_off"), t("Something went wrong.")));
+        return;
+    }
+    const Json& doshas = reply::objAt(k, "doshas");
+
+    // Chart and key facts.
+    std::optional<int> lagna;
+    if (const std::optional<double> i = reply::optNumAt(k, "lagna_i"))
+        lagna = static_cast<int>(std::trunc(*i));
+    auto* chart = new SouthChart(SouthChart::parse(reply::at(k, "by_sign")), reply::textsAt(k, "rashi_short"),
+                                 lagna, {}, person.name.isEmpty() ? t("Lagna") : person.name,
+                                 fmtDob(person.dob) + QStringLiteral("\n") + person.tob +
+                                     QStringLiteral(" · ") + person.place.label);
+    // The chart is painted: name it for screen readers.
+    chart->setAccessibleName(person.name.isEmpty() ? t("Lagna") : person.name);
+    chart->setMaximumWidth(460);
+    auto* chartBox = new QWidget;
+    auto* chartRow = new QHBoxLayout(chartBox);
+    chartRow->setContentsMargins(0, 0, 0, 0);
+    chartRow->addWidget(chart, 1);
+    auto* chartCard = new SectionCard(t("Birth chart (Rashi · D1)"), chartBox, QStringLiteral("grid"));
+
+    struct DoshaTag {
+        const char* key;
+        const char* present;
+        const char* absent;
+    };
+    static const DoshaTag doshaTags[] = {
+        {"manglik", "Manglik", "Not Manglik"},
+        {"kaal_sarp", "Kaal Sarp dosha", "No Kaal Sarp"},
+        {"sade_sati", "Sade Sati running", "No Sade Sati"},
+    };
+    QList<QWidget*> tags;
+    for (const DoshaTag& d : doshaTags) {
+        const bool set = reply::flagAt(doshas, d.key);
+        tags << new Tag(t(set ? d.present : d.absent), QColor(set ? palette::amber : palette::green));
+    }
+    auto* glance = new QWidget;
+    auto* facts = new QVBoxLayout(glance);
+    facts->setContentsMargins(0, 0, 0, 0);
+    facts->setSpacing(0);
+    facts->addWidget(new KV(t("Lagna (ascendant)"), reply::textAt(k, "lagna") + QStringLiteral(" ") +
+                                                        fmtNum(reply::at(k, "lagna_deg")) +
+                                                        QStringLiteral("°")));
+    facts->addWidget(new KV(t("Moon sign (Rashi)"), reply::textAt(k, "moon_sign")));
+    facts->addWidget(new KV(t("Sun sign"), reply::textAt(k, "sun_sign")));
+    facts->addWidget(new KV(t("Nakshatra"), reply::textAt(k, "nakshatra")));
+    facts->addSpacing(10);
+    facts->addWidget(wrapRow(tags, 6));
+    facts->addSpacing(14);
+    facts->addWidget(new PdfButton(ctx, ctx.svc().pdfUrl(QStringLiteral("kundli"), person),
+                                   QStringLiteral("kundali-") + person.dob + QStringLiteral(".pdf"),
+                                   QStringLiteral("Kundli PDF")),
+                     0, Qt::AlignLeft);
+    facts->addStretch(1);
+    auto* glanceCard = new SectionCard(t("At a glance"), glance, QStringLiteral("star"));
+    layout->addWidget(new Cols({chartCard, glanceCard}, 340, 14));
+
+    // Planets.
+    layout->addSpacing(14);
+    layout->addWidget(
+        new SectionCard(t("Planets"), new PlanetsTable(reply::listAt(k, "planets")), QStringLiteral("sun")));
+
+    // Dasha and remedies.
+    QList<QWidget*> periods;
+    for (const Json& period : reply::listAt(k, "dasha"))
+        periods << new DashaRow(period);
+    auto* dashaCard =
+        new SectionCard(t("Vimshottari Mahadasha"), column(periods, 4), QStringLiteral("clock"));
+
+    auto* remedies = new QWidget;
+    auto* remedyList = new QVBoxLayout(remedies);
+    remedyList->setContentsMargins(0, 0, 0, 0);
+    remedyList->setSpacing(0);
+    for (const Json& remedy : reply::listAt(k, "remedies")) {
+        auto* title = styledLabel(reply::textAt(remedy, "title"), TextStyle::TitleSmall);
+        setTextColor(title, gold());
+        remedyList->addWidget(title);
+        remedyList->addSpacing(2);
+        remedyList->addWidget(paragraph(reply::textAt(remedy, "detail"), 1.4));
+        remedyList->addSpacing(10);
+    }
+    auto* remedyCard = new SectionCard(t("Remedies"), remedies, QStringLiteral("leaf"));
+    layout->addSpacing(14);
+    layout->addWidget(new Cols({dashaCard, remedyCard}, 340, 14));
+
+    // Deeper readings and the life report.
+    QList<QWidget*> entries;
+    for (const Entry& entry : deeperReadings()) {
+        const QString key = QString::fromLatin1(entry.key);
+        auto* tile = new ListTile(iconLabel(QString::fromLatin1(entry.icon), gold(), 22), t(entry.title),
+                                  t(entry.subtitle), false);
+        tile->setObjectName(QStringLiteral("entry_") + key);
+        tile->setEnabled(hasDeeperReadingPage(key));
+        connect(tile, &QAbstractButton::clicked, this,
+                [c = &ctx, key, person] { openEntry(c, key, person); });
+        entries << tile;
+    }
+    auto* deeper = new QWidget;
+    auto* deeperList = new QVBoxLayout(deeper);
+    deeperList->setContentsMargins(0, 0, 0, 0);
+    deeperList->setSpacing(0);
+    deeperList->addWidget(new Cols(entries, 260, 8));
+    deeperList->addSpacing(12);
+    deeperList->addWidget(new PdfButton(ctx, ctx.svc().pdfUrl(QStringLiteral("life"), person),
+                                        QStringLiteral("life-report-") + person.dob + QStringLiteral(".pdf"),
+                                        QStringLiteral("Complete Life Report (PDF)")),
+                          0, Qt::AlignLeft);
+    layout->addSpacing(14);
+    layout->addWidget(new SectionCard(t("Deeper readings"), deeper, QStringLiteral("sparkle")));
+
+    layout->addWidget(new Disclaimer(QStringLiteral(
+        "For guidance and reflection only — consult a qualified astrologer for important decisions.")));
+}
