@@ -218,6 +218,9 @@ QWidget* MuhurtaScreen::searchCard(const Json& data) {
         chip->setCheckable(true);
         chip->setChecked(key == chosenActivity);
         chip->setCursor(Qt::PointingHandCursor);
+        // One height for every chip (emoji fall back to taller fonts) so the pill stays round.
+        chip->setFixedHeight(32);
+        chip->setStyleSheet(QStringLiteral("border-radius: 16px;"));
         // A click on the chosen chip keeps it chosen.
         connect(chip, &QPushButton::clicked, this, [this, chip, key] {
             chip->setChecked(true);
@@ -253,6 +256,7 @@ QWidget* MuhurtaScreen::searchCard(const Json& data) {
         segment->setCheckable(true);
         segment->setChecked(n == span);
         segment->setCursor(Qt::PointingHandCursor);
+        segment->setFixedHeight(36);
         group->addButton(segment, n);
         segmentRow->addWidget(segment);
     }
@@ -284,16 +288,22 @@ QWidget* MuhurtaScreen::buildBody(const Json& data) {
 
     const Json& rows = listAt(data, "rows");
     const int count = static_cast<int>(rows.size());
-    layout->addSpacing(14);
-    layout->addWidget(
-        styledLabel(t("Best days first") + kJoin + QString::number(count) + QLatin1Char(' ') + t("days"),
-                    TextStyle::TitleSmall));
-    layout->addSpacing(8);
-
     const int shown = all ? count : qMin(count, kFirstRows);
-    for (int i = 0; i < shown; ++i) {
-        if (i > 0) layout->addSpacing(10);
-        layout->addWidget(new DayCard(rows[static_cast<std::size_t>(i)]));
+    QList<DayCard*> cards;
+    for (int i = 0; i < shown; ++i)
+        cards << new DayCard(rows[static_cast<std::size_t>(i)]);
+
+    layout->addSpacing(14);
+    auto* heading =
+        styledLabel(t("Best days first") + kJoin + QString::number(count) + QLatin1Char(' ') + t("days"),
+                    TextStyle::TitleSmall);
+    // In line with the cards' panels, which sit inside their glow margin.
+    if (!cards.isEmpty()) heading->setContentsMargins(cards.first()->glowMargin(), 0, 0, 0);
+    layout->addWidget(heading);
+    layout->addSpacing(8);
+    for (DayCard* card : cards) {
+        if (card != cards.first()) layout->addSpacing(10);
+        layout->addWidget(card);
     }
     if (!all && shown < count) {
         layout->addSpacing(10);

@@ -384,7 +384,7 @@ PanchangScreen::PanchangScreen(AppContext& context, QWidget* parent)
         ctx, ctx.people().panchangPlace(),
         [this](const Place& place) { ctx.people().setPanchangPlace(place); }, QStringLiteral("Place"));
     picker->setFixedWidth(260);
-    auto* flow = wrapRow({previous, dateLabel, next, today, picker, reloadButton}, 10, 8);
+    auto* flow = wrapRow({previous, dateLabel, next, reloadButton, today, picker}, 10, 8);
     if (auto* wrap = qobject_cast<FlowLayout*>(flow->layout())) wrap->setCentred(false);
     barLayout->addWidget(flow);
     page->add(bar);
