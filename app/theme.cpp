@@ -130,7 +130,7 @@ QLineEdit:disabled, QComboBox:disabled { color: $muted; }
 QLabel[role="fieldLabel"] { color: $muted; font-size: 9pt; }
 QLabel[role="muted"] { color: $muted; }
 QLabel[role="error"] { color: $error; }
-QComboBox::drop-down, QDateEdit::drop-down { border: none; width: 24px; }
+QComboBox::drop-down, QDateEdit::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 28px; border: none; }
 QComboBox QAbstractItemView { background: $surface; border: 1px solid $outline; border-radius: 12px;
   selection-background-color: $primary10; selection-color: $primary; padding: 4px; outline: none; }
 QSpinBox::up-button, QSpinBox::down-button, QDoubleSpinBox::up-button, QDoubleSpinBox::down-button,

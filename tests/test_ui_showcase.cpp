@@ -6,11 +6,13 @@
 #include "theme.h"
 #include "ui/chart.h"
 #include "ui/common.h"
+#include "ui/person_form.h"
 #include "ui/showcase.h"
 #include "ui/view.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 
 class ShowcaseTest : public QObject {
@@ -45,6 +47,28 @@ private slots:
             page->resize(1280, 1900);
             QTest::qWait(50);
             QVERIFY(page->grab().save(QDir(dir).filePath(QStringLiteral("showcase-full.png"))));
+        }
+    }
+
+    void rendersTheBirthDetailsForm() {
+        TestContext tc;
+        PersonForm form(*tc.ctx);
+        form.setDob(QDate(1992, 3, 5));
+        form.save();
+        form.resize(900, 640);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(widgets::hasText(&form, QStringLiteral("Date of birth: 05-03-1992")));
+        const QString dir = qEnvironmentVariable("ASTRO_SHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            QVERIFY(form.grab().save(QDir(dir).filePath(QStringLiteral("person-form.png"))));
+            CoordsDialog dialog(Place::listed(QStringLiteral("Delhi")), &form);
+            dialog.latInput->setText(QStringLiteral("91"));
+            dialog.tryAccept();
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QVERIFY(dialog.grab().save(QDir(dir).filePath(QStringLiteral("other-place.png"))));
         }
     }
 };

@@ -80,6 +80,7 @@ const QHash<QString, QString>& shapes() {
         {QStringLiteral("delete"),
          QStringLiteral(R"(<path d="M4.5 7h15M9 7V4h6v3M6.5 7l1 13.5h9l1-13.5M10 11v6M14 11v6"/>)")},
         {QStringLiteral("chevron_right"), QStringLiteral(R"(<path d="M9 5l7 7-7 7"/>)")},
+        {QStringLiteral("expand_more"), QStringLiteral(R"(<path d="M6 9.5l6 6 6-6"/>)")},
         {QStringLiteral("chevron_left"), QStringLiteral(R"(<path d="M15 5l-7 7 7 7"/>)")},
         {QStringLiteral("menu"), QStringLiteral(R"(<path d="M4 6.5h16M4 12h16M4 17.5h16"/>)")},
         {QStringLiteral("apps"),

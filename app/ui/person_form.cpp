@@ -10,6 +10,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,6 +91,24 @@ protected:
 
 private:
     int cap;
+};
+
+// The drop-down mark at the right end of a combo box, which the style sheet leaves out.
+class DropArrow : public QLabel {
+public:
+    explicit DropArrow(QWidget* box) : QLabel(box) {
+        setPixmap(hudIconPixmap(QStringLiteral("expand_more"), currentHudTheme().colors.muted, 18));
+        setFixedSize(18, 18);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            move(parentWidget()->width() - width() - 12, (parentWidget()->height() - height()) / 2);
+        return false;
+    }
 };
 
 } // namespace
@@ -201,6 +220,7 @@ PlacePicker::PlacePicker(AppContext& context, Place place, std::function<void(co
     column->addLayout(caption);
     box = new QComboBox;
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    new DropArrow(box);
     column->addWidget(box);
     connect(box, &QComboBox::activated, this, &PlacePicker::chosen);
     // The list arrives from the service after start; open pickers follow it.
