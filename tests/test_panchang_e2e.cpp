@@ -10,6 +10,7 @@
 #include "theme.h"
 #include "ui/common.h"
 #include "ui/hud.h"
+#include "ui/overlays.h"
 #include "ui/view.h"
 
 #include <QApplication>
@@ -72,6 +73,16 @@ private slots:
             today = today || (cell->today() && cell->selected() && cell->day() == isoDay().right(2).toInt());
         QVERIFY(today);
         QVERIFY(widgets::hasText(body, t("Sunrise")));
+
+        // The sheet of the block the service marks current (the first one otherwise).
+        HoraBlock* block = blocks.first();
+        for (HoraBlock* b : blocks)
+            if (b->borderWidth() == 2) block = b;
+        QTest::mouseClick(block, Qt::LeftButton);
+        QTRY_VERIFY(screen.findChild<BottomSheet*>());
+        QVERIFY(widgets::hasText(screen.findChild<BottomSheet*>(), t("Hora")));
+        shoot(&screen, QStringLiteral("panchang-slot-sheet.png"));
+        screen.findChild<BottomSheet*>()->done();
     }
 
     void sevenDayMarriageSearch() {
