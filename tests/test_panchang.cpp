@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -524,6 +525,23 @@ private slots:
         const QList<QUrlQuery> queries = panchangQueries();
         QCOMPARE(queries.size(), 3);
         QCOMPARE(queries.last().queryItemValue(QStringLiteral("d")), queries.first().queryItemValue("d"));
+    }
+
+    void f5OnlyWhileTheTabIsShown() {
+        server->on("/api/v1/astro/panchang", ScriptedReply::json(200, bytes(fixture("day.json"))));
+        QStackedWidget tabs;
+        auto* panchang = new PanchangScreen(ctx());
+        auto* other = new QWidget;
+        tabs.addWidget(panchang);
+        tabs.addWidget(other);
+        tabs.show();
+        QTRY_COMPARE(panchang->frame()->state(), ReadingView::State::Ready);
+        tabs.setCurrentWidget(other);
+        QTest::keyClick(&tabs, Qt::Key_F5);
+        QCOMPARE(panchang->frame()->fetchCount(), 1);
+        tabs.setCurrentWidget(panchang);
+        QTest::keyClick(&tabs, Qt::Key_F5);
+        QCOMPARE(panchang->frame()->fetchCount(), 2);
     }
 
     void muhurtaEntryPushesTheSearch() {
