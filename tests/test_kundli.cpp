@@ -397,6 +397,35 @@ private slots:
         QVERIFY(server.received.last().body.contains("1991-01-02"));
     }
 
+    void serviceLanguageIsPartOfTheFrameKey() {
+        ScriptedServer server;
+        server.on("/api/v1/astro/kundli", ScriptedReply::json(200, reply::dump(fixture())));
+        cleanup();
+        startApp(server.base());
+        await(ctx().people().put(asha()));
+        PersonScreen* page = openPage(QStringLiteral("p1"));
+        QTRY_COMPARE(page->frame()->state(), ReadingView::State::Ready);
+        auto kundliCalls = [&server] {
+            int n = 0;
+            for (const ReceivedRequest& r : server.received)
+                n += r.path() == "/api/v1/astro/kundli";
+            return n;
+        };
+        QCOMPARE(kundliCalls(), 1);
+
+        // Marathi still asks the service in English: the reply is laid out again, not fetched.
+        await(setLang(QStringLiteral("mr")));
+        QTest::qWait(100);
+        QCOMPARE(kundliCalls(), 1);
+        QCOMPARE(page->frame()->state(), ReadingView::State::Ready);
+
+        await(setLang(QStringLiteral("hi")));
+        QTRY_COMPARE(kundliCalls(), 2);
+        QVERIFY(server.received.last().body.contains("\"lang\":\"hi\""));
+        QTRY_COMPARE(page->frame()->state(), ReadingView::State::Ready);
+        await(setLang(QStringLiteral("en")));
+    }
+
     void deleteFlow() {
         await(ctx().people().put(asha()));
         PersonScreen* page = openPage(QStringLiteral("p1"));
