@@ -108,6 +108,8 @@ private slots:
         for (DayCard* card : cards)
             QVERIFY(widgets::hasTextContaining(card, QStringLiteral("Good hours: ")));
         shoot(&page, QStringLiteral("muhurta-1280.png"));
+        page.resize(600, 900);
+        shoot(&page, QStringLiteral("muhurta-600.png"));
     }
 };
 
