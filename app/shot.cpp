@@ -28,7 +28,8 @@ void takeShotWhenSettled(QWidget* window, NetworkClient& network, const ShotOpti
         if (!guard) return;
         const bool busy = network.inFlight() > 0;
         if (busy) state->quiet.restart();
-        const bool settled = !busy && state->quiet.elapsed() >= options.quietMs;
+        const bool settled =
+            !busy && state->quiet.elapsed() >= options.quietMs && state->total.elapsed() >= options.minimumMs;
         if (!settled && state->total.elapsed() < options.timeoutMs) return;
         timer->stop();
         timer->deleteLater();
