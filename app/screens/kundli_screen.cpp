@@ -514,12 +514,12 @@ KundliView::KundliView(AppContext& ctx, Person person, const Json& data, QWidget
     std::optional<int> lagna;
     if (const std::optional<double> i = reply::optNumAt(k, "lagna_i"))
         lagna = static_cast<int>(std::trunc(*i));
-    auto* chart = new SouthChart(SouthChart::parse(reply::at(k, "by_sign")), reply::textsAt(k, "rashi_short"),
-                                 lagna, {}, person.name.isEmpty() ? t("Lagna") : person.name,
-                                 fmtDob(person.dob) + QStringLiteral("\n") + person.tob +
-                                     QStringLiteral(" · ") + person.place.label);
+    const QString chartTitle = person.name.isEmpty() ? t("Lagna") : person.name;
+    auto* chart = new SouthChart(
+        SouthChart::parse(reply::at(k, "by_sign")), reply::textsAt(k, "rashi_short"), lagna, {}, chartTitle,
+        fmtDob(person.dob) + QStringLiteral("\n") + person.tob + QStringLiteral(" · ") + person.place.label);
     // The chart is painted: name it for screen readers.
-    chart->setAccessibleName(person.name.isEmpty() ? t("Lagna") : person.name);
+    chart->setAccessibleName(chartTitle);
     chart->setMaximumWidth(460);
     auto* chartBox = new QWidget;
     auto* chartRow = new QHBoxLayout(chartBox);
