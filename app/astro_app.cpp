@@ -16,7 +16,8 @@ AppWindow::AppWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx(ct
     layout->setContentsMargins(0, 0, 0, 0);
     stack = new StackNavigator(this);
     ctx.nav = stack;
-    home = new HomeShell(ctx, [&ctx](int i) { return makeTabScreen(ctx, i); }, stack);
+    home = new HomeShell(
+        ctx, [&ctx](int i) { return makeTabScreen(ctx, i); }, stack);
     stack->setHome(home);
     layout->addWidget(stack);
     messageBar = std::make_unique<MessageBar>(this);
@@ -41,6 +42,10 @@ AppWindow::~AppWindow() {
     ctx.nav = nullptr;
 }
 
-AstroApp::~AstroApp() { win.reset(); }
+AstroApp::~AstroApp() {
+    win.reset();
+}
 
-void AstroApp::start() { ctx->startBackgroundLoads(); }
+void AstroApp::start() {
+    ctx->startBackgroundLoads();
+}

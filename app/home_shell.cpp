@@ -52,7 +52,9 @@ public:
     }
     const QString& fullText() const { return full; }
     QSize minimumSizeHint() const override { return {40, fontMetrics().height()}; }
-    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(full) + 4, fontMetrics().height()}; }
+    QSize sizeHint() const override {
+        return {fontMetrics().horizontalAdvance(full) + 4, fontMetrics().height()};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -93,7 +95,9 @@ NavStrip::NavStrip(Qt::Orientation orientation, QWidget* parent)
     retranslate();
 }
 
-QToolButton* NavStrip::button(int index) const { return buttons.value(index); }
+QToolButton* NavStrip::button(int index) const {
+    return buttons.value(index);
+}
 
 bool NavStrip::labelShown(int index) const {
     auto* b = buttons.value(index);
@@ -111,7 +115,9 @@ void NavStrip::setAllLabels(bool all) {
     refresh();
 }
 
-void NavStrip::retranslate() { refresh(); }
+void NavStrip::retranslate() {
+    refresh();
+}
 
 void NavStrip::refresh() {
     for (int i = 0; i < buttons.size(); ++i) {
@@ -181,12 +187,13 @@ HomeShell::HomeShell(AppContext& ctx, const std::function<QWidget*(int)>& makeSc
     bar->addWidget(acctButton);
     outer->addWidget(toolbar);
 
-    const QString menuStyle = QStringLiteral(
-        "QMenu { background: #0E1424; color: #E7ECFA; border: 1px solid #26324D; border-radius: 12px; padding: 6px; }"
-        "QMenu::item { min-height: 48px; padding: 0 18px 0 10px; border-radius: 8px; }"
-        "QMenu::item:selected { background: rgba(251,191,36,0.12); }"
-        "QMenu::item:disabled { color: #93A0BE; }"
-        "QMenu::icon { padding-left: 10px; }");
+    const QString menuStyle =
+        QStringLiteral("QMenu { background: #0E1424; color: #E7ECFA; border: 1px solid #26324D; "
+                       "border-radius: 12px; padding: 6px; }"
+                       "QMenu::item { min-height: 48px; padding: 0 18px 0 10px; border-radius: 8px; }"
+                       "QMenu::item:selected { background: rgba(251,191,36,0.12); }"
+                       "QMenu::item:disabled { color: #93A0BE; }"
+                       "QMenu::icon { padding-left: 10px; }");
     langMenu->setStyleSheet(menuStyle);
     acctMenu->setStyleSheet(menuStyle);
 
@@ -202,7 +209,8 @@ HomeShell::HomeShell(AppContext& ctx, const std::function<QWidget*(int)>& makeSc
     row->addWidget(divider);
     content = new QStackedWidget;
     content->setObjectName(QStringLiteral("tabContent"));
-    for (int i = 0; i < kTabCount; ++i) content->addWidget(makeScreen(i));
+    for (int i = 0; i < kTabCount; ++i)
+        content->addWidget(makeScreen(i));
     row->addWidget(new HudBackground(content, body), 1);
     outer->addWidget(body, 1);
     barStrip = new NavStrip(Qt::Horizontal, this);
@@ -217,7 +225,9 @@ HomeShell::HomeShell(AppContext& ctx, const std::function<QWidget*(int)>& makeSc
     render();
 }
 
-QWidget* HomeShell::screen(int index) const { return content->widget(index); }
+QWidget* HomeShell::screen(int index) const {
+    return content->widget(index);
+}
 
 void HomeShell::showTab(int index) {
     content->setCurrentIndex(index);

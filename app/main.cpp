@@ -8,8 +8,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLocale>
 #include <QEvent>
+#include <QLocale>
 #include <QTimer>
 #include <cstdio>
 
@@ -65,15 +65,18 @@ int main(int argc, char** argv) {
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    QCommandLineOption baseOpt(QStringLiteral("base"), QStringLiteral("Service base address."), QStringLiteral("URL"));
+    QCommandLineOption baseOpt(QStringLiteral("base"), QStringLiteral("Service base address."),
+                               QStringLiteral("URL"));
     QCommandLineOption shotOpt(QStringLiteral("shot"), QStringLiteral("Render to a PNG and exit."),
                                QStringLiteral("FILE"));
-    QCommandLineOption sizeOpt(QStringLiteral("size"), QStringLiteral("Window size WxH."), QStringLiteral("WxH"));
+    QCommandLineOption sizeOpt(QStringLiteral("size"), QStringLiteral("Window size WxH."),
+                               QStringLiteral("WxH"));
     QCommandLineOption tabOpt(QStringLiteral("tab"), QStringLiteral("Tab to show."), QStringLiteral("N"));
     QCommandLineOption langOpt(QStringLiteral("lang"), QStringLiteral("Language for this run."),
                                QStringLiteral("CODE"));
-    QCommandLineOption firstFrameOpt(QStringLiteral("exit-after-first-frame"),
-                                     QStringLiteral("Quit once the first frame is shown (start-up benchmark)."));
+    QCommandLineOption firstFrameOpt(
+        QStringLiteral("exit-after-first-frame"),
+        QStringLiteral("Quit once the first frame is shown (start-up benchmark)."));
     QCommandLineOption personOpt(QStringLiteral("person"), QStringLiteral("Open a saved person's Kundli."),
                                  QStringLiteral("ID"));
     parser.addOptions({baseOpt, shotOpt, sizeOpt, tabOpt, langOpt, firstFrameOpt, personOpt});
@@ -88,11 +91,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<KvStore> store = openStore();
     // The catalog and the stored language come before any window.
     initI18nNow(store.get());
-    if (parser.isSet(langOpt)) appLang().set(isLanguage(parser.value(langOpt)) ? parser.value(langOpt) : "en");
+    if (parser.isSet(langOpt))
+        appLang().set(isLanguage(parser.value(langOpt)) ? parser.value(langOpt) : "en");
 
-    auto ctx = std::make_unique<AppContext>(std::move(store), std::make_unique<DesktopPlatform>(),
-                                            std::make_unique<KeychainCredentialStore>(QStringLiteral("KOVA Astro")),
-                                            base.url);
+    auto ctx = std::make_unique<AppContext>(
+        std::move(store), std::make_unique<DesktopPlatform>(),
+        std::make_unique<KeychainCredentialStore>(QStringLiteral("KOVA Astro")), base.url);
     AstroApp astro(std::move(ctx));
     AppWindow& window = astro.window();
     if (parser.isSet(tabOpt)) {

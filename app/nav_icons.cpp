@@ -123,4 +123,6 @@ QPixmap navIconPixmap(NavIcon icon, const QColor& color, int size, qreal dpr) {
     return pm;
 }
 
-QIcon navIcon(NavIcon icon, const QColor& color, int size) { return QIcon(navIconPixmap(icon, color, size, 2.0)); }
+QIcon navIcon(NavIcon icon, const QColor& color, int size) {
+    return QIcon(navIconPixmap(icon, color, size, 2.0));
+}

@@ -5,7 +5,19 @@
 #include <QIcon>
 #include <QPixmap>
 
-enum class NavIcon { Sun, Grid, Heart, Stars, Globe, SpeakingHead, Moon, Translate, SignIn, AccountCircle, Check };
+enum class NavIcon {
+    Sun,
+    Grid,
+    Heart,
+    Stars,
+    Globe,
+    SpeakingHead,
+    Moon,
+    Translate,
+    SignIn,
+    AccountCircle,
+    Check
+};
 
 QPixmap navIconPixmap(NavIcon icon, const QColor& color, int size, qreal dpr = 1.0);
 QIcon navIcon(NavIcon icon, const QColor& color, int size = 24);

@@ -12,7 +12,7 @@ class QWidget;
 struct ShotOptions {
     QString file;
     int timeoutMs = 20000;
-    int quietMs = 500;  // no request in flight for this long counts as settled
+    int quietMs = 500;   // no request in flight for this long counts as settled
     int minimumMs = 800; // give deferred first requests time to start
 };
 

@@ -30,11 +30,16 @@ private slots:
     void absPaths_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("relative") << "kundli" << "BASE/kundli";
-        QTest::newRow("rooted") << "/api/v1/astro/meta" << "BASE/api/v1/astro/meta";
-        QTest::newRow("https") << "https://cdn.example.org/a.png" << "https://cdn.example.org/a.png";
-        QTest::newRow("http") << "http://x.example.org/b" << "http://x.example.org/b";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("relative") << "kundli"
+                                  << "BASE/kundli";
+        QTest::newRow("rooted") << "/api/v1/astro/meta"
+                                << "BASE/api/v1/astro/meta";
+        QTest::newRow("https") << "https://cdn.example.org/a.png"
+                               << "https://cdn.example.org/a.png";
+        QTest::newRow("http") << "http://x.example.org/b"
+                              << "http://x.example.org/b";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void absPaths() {
         QFETCH(QString, path);
@@ -50,11 +55,13 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("empty values dropped") << "/m" << QStringList{"activity", "marriage", "city", ""}
                                               << "https://s.example.org/m?activity=marriage";
-        QTest::newRow("full address cleaned")
-            << "https://o.example.org/pdf?name=&dob=1990-01-01" << QStringList{} << "https://o.example.org/pdf?dob=1990-01-01";
-        QTest::newRow("new value wins") << "/p?d=1&x=2" << QStringList{"d", "3"} << "https://s.example.org/p?d=3&x=2";
-        QTest::newRow("form encoding") << "/p" << QStringList{"place", "New Delhi & co+1", "n", "हि"}
-                                       << "https://s.example.org/p?place=New+Delhi+%26+co%2B1&n=%E0%A4%B9%E0%A4%BF";
+        QTest::newRow("full address cleaned") << "https://o.example.org/pdf?name=&dob=1990-01-01"
+                                              << QStringList{} << "https://o.example.org/pdf?dob=1990-01-01";
+        QTest::newRow("new value wins")
+            << "/p?d=1&x=2" << QStringList{"d", "3"} << "https://s.example.org/p?d=3&x=2";
+        QTest::newRow("form encoding")
+            << "/p" << QStringList{"place", "New Delhi & co+1", "n", "हि"}
+            << "https://s.example.org/p?place=New+Delhi+%26+co%2B1&n=%E0%A4%B9%E0%A4%BF";
         QTest::newRow("nothing left") << "/p?a=" << QStringList{"b", ""} << "https://s.example.org/p";
     }
     void queryRules() {
@@ -63,7 +70,8 @@ private slots:
         QFETCH(QString, expected);
         Api api(nam, QStringLiteral("https://s.example.org"));
         Query q;
-        for (int i = 0; i + 1 < query.size(); i += 2) q.append({query[i], query[i + 1]});
+        for (int i = 0; i + 1 < query.size(); i += 2)
+            q.append({query[i], query[i + 1]});
         QCOMPARE(api.uri(path, q).toString(QUrl::FullyEncoded), expected);
     }
 
@@ -74,30 +82,33 @@ private slots:
         QTest::addColumn<int>("thrownStatus"); // 0: no throw
         QTest::addColumn<QString>("message");
         QTest::addColumn<QByteArray>("decoded");
-        QTest::newRow("200 object") << 200 << QByteArray(R"({"a":1})") << QByteArray("application/json") << 0 << ""
-                                    << QByteArray(R"({"a":1})");
+        QTest::newRow("200 object") << 200 << QByteArray(R"({"a":1})") << QByteArray("application/json") << 0
+                                    << "" << QByteArray(R"({"a":1})");
         QTest::newRow("200 list") << 200 << QByteArray("[1,2]") << QByteArray("application/json") << 0 << ""
                                   << QByteArray("{}");
-        QTest::newRow("200 not json") << 200 << QByteArray("<html>") << QByteArray("text/html") << 0 << ""
-                                      << QByteArray("{}");
-        QTest::newRow("200 bad utf8") << 200 << QByteArray("{\"a\":\"\xff\xfe\"}") << QByteArray("") << 0 << ""
-                                      << QByteArray("{}");
+        QTest::newRow("200 not json")
+            << 200 << QByteArray("<html>") << QByteArray("text/html") << 0 << "" << QByteArray("{}");
+        QTest::newRow("200 bad utf8")
+            << 200 << QByteArray("{\"a\":\"\xff\xfe\"}") << QByteArray("") << 0 << "" << QByteArray("{}");
         QTest::newRow("200 latin1 declared") << 200 << QByteArray("{\"a\":\"\xe0\xa4\xb9\"}")
                                              << QByteArray("application/json; charset=iso-8859-1") << 0 << ""
                                              << QByteArray("{\"a\":\"\xe0\xa4\xb9\"}");
-        QTest::newRow("201 counts as success") << 201 << QByteArray(R"({"a":2})") << QByteArray("application/json")
-                                               << 0 << "" << QByteArray(R"({"a":2})");
+        QTest::newRow("201 counts as success")
+            << 201 << QByteArray(R"({"a":2})") << QByteArray("application/json") << 0 << ""
+            << QByteArray(R"({"a":2})");
         QTest::newRow("422 detail") << 422 << QByteArray(R"({"detail":"Invalid date"})")
-                                    << QByteArray("application/json") << 422 << "Invalid date" << QByteArray();
+                                    << QByteArray("application/json") << 422 << "Invalid date"
+                                    << QByteArray();
         QTest::newRow("error before detail") << 400 << QByteArray(R"({"error":"E","detail":"D"})")
                                              << QByteArray("application/json") << 400 << "E" << QByteArray();
-        QTest::newRow("null error falls to detail") << 400 << QByteArray(R"({"error":null,"detail":"D"})")
-                                                    << QByteArray("application/json") << 400 << "D" << QByteArray();
-        QTest::newRow("detail list as text") << 422 << QByteArray(R"({"detail":[{"loc":"dob"}]})")
-                                             << QByteArray("application/json") << 422 << R"([{"loc":"dob"}])"
-                                             << QByteArray();
-        QTest::newRow("500 empty") << 500 << QByteArray() << QByteArray("") << 500 << "Something went wrong (500)."
-                                   << QByteArray();
+        QTest::newRow("null error falls to detail")
+            << 400 << QByteArray(R"({"error":null,"detail":"D"})") << QByteArray("application/json") << 400
+            << "D" << QByteArray();
+        QTest::newRow("detail list as text")
+            << 422 << QByteArray(R"({"detail":[{"loc":"dob"}]})") << QByteArray("application/json") << 422
+            << R"([{"loc":"dob"}])" << QByteArray();
+        QTest::newRow("500 empty") << 500 << QByteArray() << QByteArray("") << 500
+                                   << "Something went wrong (500)." << QByteArray();
         QTest::newRow("503 html") << 503 << QByteArray("<h1>down</h1>") << QByteArray("text/html") << 503
                                   << "Something went wrong (503)." << QByteArray();
     }
@@ -194,10 +205,13 @@ private slots:
         ScriptedServer elsewhere;
         elsewhere.onAny(ScriptedReply::raw(200, "%PDF-1.4", {{"Content-Type", "application/pdf"}}));
         QList<QPair<QByteArray, QByteArray>> headers;
-        if (withType) headers.append(qMakePair(QByteArray("Content-Type"), QByteArray(status == 200 ? "application/pdf" : "application/json")));
-        if (status == 302) headers.append(qMakePair(QByteArray("Location"), (elsewhere.base() + "/file.pdf").toUtf8()));
-        server.onAny(ScriptedReply::raw(status, status == 200 ? QByteArray("%PDF-1.4") : QByteArray(R"({"detail":"no"})"),
-                                        headers));
+        if (withType)
+            headers.append(qMakePair(QByteArray("Content-Type"),
+                                     QByteArray(status == 200 ? "application/pdf" : "application/json")));
+        if (status == 302)
+            headers.append(qMakePair(QByteArray("Location"), (elsewhere.base() + "/file.pdf").toUtf8()));
+        server.onAny(ScriptedReply::raw(
+            status, status == 200 ? QByteArray("%PDF-1.4") : QByteArray(R"({"detail":"no"})"), headers));
         Api api = makeApi(QStringLiteral("secret"));
         try {
             Bytes b = await(api.getBytes(QStringLiteral("/api/v1/astro/pdf/kundli?name=A")));
@@ -216,13 +230,27 @@ private slots:
         QTest::addColumn<QString>("cli");
         QTest::addColumn<QString>("env");
         QTest::addColumn<QString>("url");
-        QTest::newRow("default") << "" << "" << "http://127.0.0.1:8787";
-        QTest::newRow("env") << "" << "https://astro.example.org/" << "https://astro.example.org";
-        QTest::newRow("cli wins") << "http://localhost:9000" << "https://astro.example.org" << "http://localhost:9000";
-        QTest::newRow("ipv6 loopback") << "http://[::1]:8787" << "" << "http://[::1]:8787";
-        QTest::newRow("http elsewhere refused") << "http://astro.example.org" << "" << "";
-        QTest::newRow("not http") << "ftp://127.0.0.1" << "" << "";
-        QTest::newRow("garbage") << "::::" << "" << "";
+        QTest::newRow("default") << ""
+                                 << ""
+                                 << "http://127.0.0.1:8787";
+        QTest::newRow("env") << ""
+                             << "https://astro.example.org/"
+                             << "https://astro.example.org";
+        QTest::newRow("cli wins") << "http://localhost:9000"
+                                  << "https://astro.example.org"
+                                  << "http://localhost:9000";
+        QTest::newRow("ipv6 loopback") << "http://[::1]:8787"
+                                       << ""
+                                       << "http://[::1]:8787";
+        QTest::newRow("http elsewhere refused") << "http://astro.example.org"
+                                                << ""
+                                                << "";
+        QTest::newRow("not http") << "ftp://127.0.0.1"
+                                  << ""
+                                  << "";
+        QTest::newRow("garbage") << "::::"
+                                 << ""
+                                 << "";
     }
     void baseAddress() {
         QFETCH(QString, cli);

@@ -29,9 +29,12 @@ private slots:
     void startLanguage_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("absent") << "" << "en";
-        QTest::newRow("tamil") << "ta" << "ta";
-        QTest::newRow("french stays stored but unused") << "fr" << "en";
+        QTest::newRow("absent") << ""
+                                << "en";
+        QTest::newRow("tamil") << "ta"
+                               << "ta";
+        QTest::newRow("french stays stored but unused") << "fr"
+                                                        << "en";
     }
     void startLanguage() {
         QFETCH(QString, stored);
@@ -50,7 +53,7 @@ private slots:
         initI18nNow(store.get(), writeCatalog(R"({"mr": {"Kundli": "कुंडली", "Count": 3}, "hi": {}})"));
         await(setLang(QStringLiteral("mr")));
         QCOMPARE(t("Kundli"), QStringLiteral("कुंडली"));
-        QCOMPARE(t("Count"), QStringLiteral("3"));          // non-text values by their text form
+        QCOMPARE(t("Count"), QStringLiteral("3"));           // non-text values by their text form
         QCOMPARE(t("Matching"), QStringLiteral("Matching")); // missing entry: English
         QCOMPARE(t(""), QString());
         await(setLang(QStringLiteral("xx")));
@@ -71,7 +74,8 @@ private slots:
     void badCatalogsFallBackToEnglish() {
         QFETCH(QByteArray, catalog);
         auto store = freshStore();
-        const QString path = catalog.isEmpty() ? dir.filePath(QStringLiteral("absent.json")) : writeCatalog(catalog);
+        const QString path =
+            catalog.isEmpty() ? dir.filePath(QStringLiteral("absent.json")) : writeCatalog(catalog);
         initI18nNow(store.get(), path);
         await(setLang(QStringLiteral("hi")));
         QCOMPARE(appLang().get(), QStringLiteral("hi")); // the choice still counts

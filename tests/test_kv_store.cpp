@@ -14,7 +14,9 @@
 namespace {
 
 // A big value makes a torn write likely if writes were not atomic.
-QString payload(int round) { return QString(20000, QChar(u'a' + round % 26)); }
+QString payload(int round) {
+    return QString(20000, QChar(u'a' + round % 26));
+}
 
 int runWriter(const QString& path) {
     auto store = KvStore::open(path);
@@ -22,7 +24,8 @@ int runWriter(const QString& path) {
         store->transaction([&] {
             store->setText(QStringLiteral("big"), payload(round));
             store->setInteger(QStringLiteral("round"), round);
-            store->setList(QStringLiteral("list"), QStringList{QString::number(round), payload(round).left(10)});
+            store->setList(QStringLiteral("list"),
+                           QStringList{QString::number(round), payload(round).left(10)});
         });
         if (round == 20) {
             QFile ready(path + QStringLiteral(".ready"));
@@ -76,7 +79,8 @@ private slots:
 
     void damagedFileMovedAside_data() {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("text file") << QByteArray("this is not a database at all, just some text\n").repeated(200);
+        QTest::newRow("text file")
+            << QByteArray("this is not a database at all, just some text\n").repeated(200);
         QTest::newRow("torn header") << QByteArray("SQLite format 3\0", 16) + QByteArray(4000, '\x7f');
     }
     void damagedFileMovedAside() {
@@ -115,7 +119,8 @@ private slots:
             QVERIFY(round.has_value());
             // All three values belong to the same committed round.
             QCOMPARE(store->text(QStringLiteral("big")), payload(int(*round)));
-            QCOMPARE(store->list(QStringLiteral("list")).value_or(QStringList()).value(0), QString::number(*round));
+            QCOMPARE(store->list(QStringLiteral("list")).value_or(QStringList()).value(0),
+                     QString::number(*round));
         }
     }
 };

@@ -9,7 +9,8 @@
 
 Api::Api(QNetworkAccessManager& client, QString base, QString cookieName)
     : cookieName(std::move(cookieName)), client(client), baseUrl(std::move(base)), baseParsed(baseUrl) {
-    while (baseUrl.endsWith(QLatin1Char('/'))) baseUrl.chop(1);
+    while (baseUrl.endsWith(QLatin1Char('/')))
+        baseUrl.chop(1);
     baseParsed = QUrl(baseUrl);
 }
 
@@ -33,8 +34,10 @@ QUrl Api::uri(const QString& path, const Query& query) const {
     };
     // The address's own query is form-encoded too (as pdfUrl builds it): '+' stands for a blank.
     QString ownQuery = url.query(QUrl::FullyEncoded).replace(QLatin1Char('+'), QLatin1String("%20"));
-    for (const auto& item : QUrlQuery(ownQuery).queryItems(QUrl::FullyDecoded)) setEntry(item.first, item.second);
-    for (const auto& item : query) setEntry(item.first, item.second);
+    for (const auto& item : QUrlQuery(ownQuery).queryItems(QUrl::FullyDecoded))
+        setEntry(item.first, item.second);
+    for (const auto& item : query)
+        setEntry(item.first, item.second);
     entries.removeIf([](const auto& e) { return e.second.isEmpty(); });
     if (entries.isEmpty()) {
         if (url.hasQuery()) url.setQuery(QString());
@@ -66,7 +69,8 @@ QList<QPair<QByteArray, QByteArray>> Api::headers(const QUrl& url, const QByteAr
 
 QNetworkRequest Api::request(const QUrl& url, const QByteArray& accept) const {
     QNetworkRequest req(url);
-    for (const auto& h : headers(url, accept)) req.setRawHeader(h.first, h.second);
+    for (const auto& h : headers(url, accept))
+        req.setRawHeader(h.first, h.second);
     // The session cookie is ours to attach; the transport's jar neither sends nor keeps cookies.
     req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -99,7 +103,8 @@ struct Finished {
 
 // Waits for the reply; throws TransportError when no HTTP reply arrived.
 QCoro::Task<Finished> finish(QNetworkReply* raw) {
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(raw, [](QNetworkReply* r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        raw, [](QNetworkReply* r) { r->deleteLater(); });
     co_await qCoro(reply.get()).waitForFinished();
     QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw TransportError(reply->errorString());
@@ -134,17 +139,18 @@ QCoro::Task<Bytes> Api::getBytes(QString path) {
     Finished done = co_await finish(client.get(req));
     if (done.status >= 400) decode(done.status, done.body);
     if (done.status >= 300) throw ApiException(401, QStringLiteral("Sign in again."));
-    co_return Bytes{done.body,
-                    done.contentType.isEmpty() ? QStringLiteral("application/octet-stream") : done.contentType};
+    co_return Bytes{done.body, done.contentType.isEmpty() ? QStringLiteral("application/octet-stream")
+                                                          : done.contentType};
 }
 
 BaseUrlResult baseUrlFrom(const QString& commandLine, const QString& environment) {
-    QString chosen = !commandLine.isEmpty() ? commandLine
+    QString chosen = !commandLine.isEmpty()   ? commandLine
                      : !environment.isEmpty() ? environment
                                               : QString::fromLatin1(kDefaultBaseUrl);
     QUrl url(chosen.trimmed(), QUrl::StrictMode);
     QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         return {{}, QStringLiteral("not an http(s) address: ") + chosen};
     if (scheme == QLatin1String("http")) {
         QHostAddress address(url.host());
@@ -153,6 +159,7 @@ BaseUrlResult baseUrlFrom(const QString& commandLine, const QString& environment
         if (!loopback) return {{}, QStringLiteral("plain http is only allowed for this computer: ") + chosen};
     }
     QString out = url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo);
-    while (out.endsWith(QLatin1Char('/'))) out.chop(1);
+    while (out.endsWith(QLatin1Char('/')))
+        out.chop(1);
     return {out, {}};
 }

@@ -16,7 +16,9 @@ AppContext::AppContext(std::unique_ptr<KvStore> kv, std::unique_ptr<Platform> pl
 AppContext::~AppContext() = default;
 
 namespace {
-QCoro::Task<> loadPeople(People* people) { co_await people->load(); }
+QCoro::Task<> loadPeople(People* people) {
+    co_await people->load();
+}
 } // namespace
 
 void AppContext::startBackgroundLoads() {

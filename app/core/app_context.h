@@ -10,8 +10,8 @@
 #include "store/kv_store.h"
 #include "store/person.h"
 
-#include <QCoro/QCoroTask>
 #include "core/network.h"
+#include <QCoro/QCoroTask>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -36,7 +36,8 @@ public:
     virtual ~MessageSink() = default;
     virtual void show(const QString& text) = 0;
     // Kept until acted on or dismissed.
-    virtual void showWithAction(const QString& text, const QString& actionLabel, std::function<void()> action) = 0;
+    virtual void showWithAction(const QString& text, const QString& actionLabel,
+                                std::function<void()> action) = 0;
 };
 
 class AppContext {

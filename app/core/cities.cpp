@@ -4,14 +4,14 @@
 
 const QStringList& builtInCities() {
     static const QStringList list{
-        QStringLiteral("Ahmedabad"), QStringLiteral("Amritsar"),  QStringLiteral("Bengaluru"),
+        QStringLiteral("Ahmedabad"), QStringLiteral("Amritsar"),   QStringLiteral("Bengaluru"),
         QStringLiteral("Bhopal"),    QStringLiteral("Chandigarh"), QStringLiteral("Chennai"),
-        QStringLiteral("Delhi"),     QStringLiteral("Gurugram"),  QStringLiteral("Guwahati"),
-        QStringLiteral("Haridwar"),  QStringLiteral("Hyderabad"), QStringLiteral("Jaipur"),
-        QStringLiteral("Kanpur"),    QStringLiteral("Kolkata"),   QStringLiteral("Lucknow"),
-        QStringLiteral("Mumbai"),    QStringLiteral("Nagpur"),    QStringLiteral("Pataudi"),
-        QStringLiteral("Patna"),     QStringLiteral("Pune"),      QStringLiteral("Surat"),
-        QStringLiteral("Tirupati"),  QStringLiteral("Ujjain"),    QStringLiteral("Varanasi"),
+        QStringLiteral("Delhi"),     QStringLiteral("Gurugram"),   QStringLiteral("Guwahati"),
+        QStringLiteral("Haridwar"),  QStringLiteral("Hyderabad"),  QStringLiteral("Jaipur"),
+        QStringLiteral("Kanpur"),    QStringLiteral("Kolkata"),    QStringLiteral("Lucknow"),
+        QStringLiteral("Mumbai"),    QStringLiteral("Nagpur"),     QStringLiteral("Pataudi"),
+        QStringLiteral("Patna"),     QStringLiteral("Pune"),       QStringLiteral("Surat"),
+        QStringLiteral("Tirupati"),  QStringLiteral("Ujjain"),     QStringLiteral("Varanasi"),
     };
     return list;
 }

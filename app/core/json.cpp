@@ -26,7 +26,9 @@ QString numberText(const Json& v) {
 }
 } // namespace
 
-const Json& obj(const Json& value) { return value.is_object() ? value : emptyObject(); }
+const Json& obj(const Json& value) {
+    return value.is_object() ? value : emptyObject();
+}
 
 const Json& at(const Json& value, std::string_view key) {
     if (!value.is_object()) return null();
@@ -34,7 +36,9 @@ const Json& at(const Json& value, std::string_view key) {
     return it == value.end() ? null() : *it;
 }
 
-const Json& objAt(const Json& value, std::string_view key) { return obj(at(value, key)); }
+const Json& objAt(const Json& value, std::string_view key) {
+    return obj(at(value, key));
+}
 
 const Json& listAt(const Json& value, std::string_view key) {
     const Json& v = at(value, key);
@@ -59,7 +63,9 @@ QString text(const Json& value) {
     }
 }
 
-QString textAt(const Json& value, std::string_view key) { return text(at(value, key)); }
+QString textAt(const Json& value, std::string_view key) {
+    return text(at(value, key));
+}
 
 std::optional<double> number(const Json& value) {
     if (value.is_number()) {
@@ -79,7 +85,9 @@ double numAt(const Json& value, std::string_view key, double fallback) {
     return number(at(value, key)).value_or(fallback);
 }
 
-std::optional<double> optNumAt(const Json& value, std::string_view key) { return number(at(value, key)); }
+std::optional<double> optNumAt(const Json& value, std::string_view key) {
+    return number(at(value, key));
+}
 
 int intAt(const Json& value, std::string_view key, int fallback) {
     auto n = number(at(value, key));
@@ -92,11 +100,14 @@ bool flagAt(const Json& value, std::string_view key) {
     return v.is_boolean() && v.get<bool>();
 }
 
-bool has(const Json& value, std::string_view key) { return !at(value, key).is_null(); }
+bool has(const Json& value, std::string_view key) {
+    return !at(value, key).is_null();
+}
 
 QStringList textsAt(const Json& value, std::string_view key) {
     QStringList out;
-    for (const Json& item : listAt(value, key)) out << text(item);
+    for (const Json& item : listAt(value, key))
+        out << text(item);
     return out;
 }
 

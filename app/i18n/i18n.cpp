@@ -29,7 +29,8 @@ QByteArray readCatalog(const QString& path) {
     } else {
         candidates << QStringLiteral(":/assets/i18n.json");
         if (QCoreApplication::instance())
-            candidates << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets/i18n.json"));
+            candidates
+                << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets/i18n.json"));
     }
     for (const QString& candidate : candidates) {
         QFile f(candidate);
@@ -46,7 +47,8 @@ QHash<QString, QHash<QString, QString>> parseCatalog(const QByteArray& bytes) {
         if (!entries.is_object()) return {};
         QHash<QString, QString> map;
         map.reserve(static_cast<qsizetype>(entries.size()));
-        for (const auto& [english, translated] : entries.items()) map.insert(fromStd(english), reply::text(translated));
+        for (const auto& [english, translated] : entries.items())
+            map.insert(fromStd(english), reply::text(translated));
         out.insert(fromStd(code), std::move(map));
     }
     return out;
@@ -56,12 +58,11 @@ QHash<QString, QHash<QString, QString>> parseCatalog(const QByteArray& bytes) {
 
 const QList<Language>& languages() {
     static const QList<Language> list{
-        {"en", "English", "EN"},        {"hi", "हिंदी", "हिं"},      {"mr", "मराठी", "मरा"},
-        {"bn", "বাংলা", "বাং"},          {"te", "తెలుగు", "తెలు"},     {"ta", "தமிழ்", "தமி"},
-        {"gu", "ગુજરાતી", "ગુજ"},       {"kn", "ಕನ್ನಡ", "ಕನ್"},       {"ml", "മലയാളം", "മല"},
-        {"pa", "ਪੰਜਾਬੀ", "ਪੰ"},          {"or", "ଓଡ଼ିଆ", "ଓଡ଼ି"},        {"as", "অসমীয়া", "অস"},
-        {"ne", "नेपाली", "ने"},          {"sa", "संस्कृतम्", "सं"},      {"mai", "मैथिली", "मै"},
-        {"kok", "कोंकणी", "कों"},        {"doi", "डोगरी", "डो"},
+        {"en", "English", "EN"}, {"hi", "हिंदी", "हिं"},  {"mr", "मराठी", "मरा"}, {"bn", "বাংলা", "বাং"},
+        {"te", "తెలుగు", "తెలు"},  {"ta", "தமிழ்", "தமி"}, {"gu", "ગુજરાતી", "ગુજ"}, {"kn", "ಕನ್ನಡ", "ಕನ್"},
+        {"ml", "മലയാളം", "മല"},  {"pa", "ਪੰਜਾਬੀ", "ਪੰ"},  {"or", "ଓଡ଼ିଆ", "ଓଡ଼ି"},    {"as", "অসমীয়া", "অস"},
+        {"ne", "नेपाली", "ने"},    {"sa", "संस्कृतम्", "सं"},  {"mai", "मैथिली", "मै"},  {"kok", "कोंकणी", "कों"},
+        {"doi", "डोगरी", "डो"},
     };
     return list;
 }
@@ -135,4 +136,6 @@ QString t(const QString& text) {
     return entry == language->constEnd() ? text : *entry;
 }
 
-QString t(const char* text) { return t(QString::fromUtf8(text)); }
+QString t(const char* text) {
+    return t(QString::fromUtf8(text));
+}

@@ -17,25 +17,37 @@ DesktopPlatform::DesktopPlatform(QObject* parent) : Platform(parent) {
 QString DesktopPlatform::downloadsDir() const {
     return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
 }
-QString DesktopPlatform::tempDir() const { return QStandardPaths::writableLocation(QStandardPaths::TempLocation); }
+QString DesktopPlatform::tempDir() const {
+    return QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+}
 QString DesktopPlatform::appDataDir() const {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 QString DesktopPlatform::appSupportDir() const {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
-QString DesktopPlatform::appDataEnv() const { return qEnvironmentVariable("APPDATA"); }
+QString DesktopPlatform::appDataEnv() const {
+    return qEnvironmentVariable("APPDATA");
+}
 
-bool DesktopPlatform::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool DesktopPlatform::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}
 bool DesktopPlatform::openFile(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 bool DesktopPlatform::startDetached(const QString& program, const QStringList& arguments) {
     return QProcess::startDetached(program, arguments);
 }
-QString DesktopPlatform::executablePath() const { return QCoreApplication::applicationFilePath(); }
-qint64 DesktopPlatform::processId() const { return QCoreApplication::applicationPid(); }
-void DesktopPlatform::quit() { QCoreApplication::quit(); }
+QString DesktopPlatform::executablePath() const {
+    return QCoreApplication::applicationFilePath();
+}
+qint64 DesktopPlatform::processId() const {
+    return QCoreApplication::applicationPid();
+}
+void DesktopPlatform::quit() {
+    QCoreApplication::quit();
+}
 bool DesktopPlatform::isWindowsDesktop() const {
 #ifdef Q_OS_WIN
     return true;

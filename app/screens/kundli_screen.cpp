@@ -59,16 +59,6 @@ QLabel* paragraph(const QString& text, double lineHeight) {
     return label;
 }
 
-QWidget* column(const QList<QWidget*>& children, int spacing) {
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* child : children)
-        layout->addWidget(child);
-    return box;
-}
-
 // Removes and deletes every item of `layout`; widgets go later, as one of them may
 // be delivering the event that caused the rebuild.
 void clearLayout(QLayout* layout) {

@@ -48,16 +48,6 @@ QFrame* divider() {
     return line;
 }
 
-QWidget* column(const QList<QWidget*>& children, int spacing = 0) {
-    auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    for (QWidget* child : children)
-        layout->addWidget(child);
-    return box;
-}
-
 QWidget* section(const QString& title, const QString& icon, const QList<QWidget*>& rows) {
     auto* body = column(rows);
     body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

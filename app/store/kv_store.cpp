@@ -103,7 +103,9 @@ std::unique_ptr<KvStore> KvStore::open(const QString& path) {
 
 KvStore::KvStore(sqlite3* db, QString path) : db(db), filePath(std::move(path)) {}
 
-KvStore::~KvStore() { sqlite3_close_v2(db); }
+KvStore::~KvStore() {
+    sqlite3_close_v2(db);
+}
 
 void KvStore::exec(const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw KvError(sqlite3_errmsg(db));
@@ -146,11 +148,14 @@ std::optional<QStringList> KvStore::list(const QString& key) {
     QJsonDocument doc = QJsonDocument::fromJson(*v);
     if (!doc.isArray()) return std::nullopt;
     QStringList out;
-    for (const auto& item : doc.array()) out << item.toString();
+    for (const auto& item : doc.array())
+        out << item.toString();
     return out;
 }
 
-void KvStore::setText(const QString& key, const QString& value) { put(key, KindText, value.toUtf8()); }
+void KvStore::setText(const QString& key, const QString& value) {
+    put(key, KindText, value.toUtf8());
+}
 
 void KvStore::setInteger(const QString& key, qint64 value) {
     put(key, KindInteger, QByteArray::number(value));

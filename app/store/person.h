@@ -15,11 +15,11 @@ class KvStore;
 
 class Place {
 public:
-    QString city;               // listed city name; empty for a coordinates place
-    std::optional<double> lat;  // degrees, north positive
-    std::optional<double> lon;  // degrees, east positive
-    std::optional<double> tz;   // hours east of Greenwich
-    QString label;              // shown name
+    QString city;              // listed city name; empty for a coordinates place
+    std::optional<double> lat; // degrees, north positive
+    std::optional<double> lon; // degrees, east positive
+    std::optional<double> tz;  // hours east of Greenwich
+    QString label;             // shown name
 
     static Place listed(const QString& city);
     static Place coordinates(double lat, double lon, double tz, const QString& label);

@@ -704,6 +704,16 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
     return y - area.y() + m.top() + m.bottom();
 }
 
+QWidget* column(const QList<QWidget*>& children, int spacing) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    for (QWidget* child : children)
+        layout->addWidget(child);
+    return box;
+}
+
 QWidget* wrapRow(const QList<QWidget*>& children, int spacing, int lineSpacing, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* flow = new FlowLayout(spacing, lineSpacing, row);

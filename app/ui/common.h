@@ -226,6 +226,8 @@ QLabel* smallTitle(const QString& text, QWidget* parent = nullptr);
 // A label in a text style of the look.
 QLabel* styledLabel(const QString& text, TextStyle style, QWidget* parent = nullptr);
 // A row of widgets with `spacing` between them, wrapping onto new lines when narrow.
+// The children stacked top to bottom, without margins.
+QWidget* column(const QList<QWidget*>& children, int spacing = 0);
 QWidget* wrapRow(const QList<QWidget*>& children, int spacing = 6, int lineSpacing = 6,
                  QWidget* parent = nullptr);
 

@@ -1,5 +1,7 @@
 // PDF readings from the real astro-service, read back with pdftotext.
 
+#include "service_runner.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -13,41 +15,6 @@
 using nlohmann::json;
 
 namespace {
-
-class ServiceProcess {
-public:
-    bool start(const QString& dataDir) {
-        process.setProgram(QStringLiteral(ASTRO_SERVICE_BIN));
-        process.setArguments({"--port", "0", "--data", dataDir});
-        process.start();
-        if (!process.waitForStarted(10000)) return false;
-        const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));
-        QByteArray out;
-        while (process.waitForReadyRead(15000)) {
-            out += process.readAllStandardOutput();
-            const auto match = listening.match(QString::fromUtf8(out));
-            if (match.hasMatch()) {
-                port = match.captured(1).toInt();
-                return true;
-            }
-        }
-        return false;
-    }
-    ~ServiceProcess() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    httplib::Client client() const {
-        httplib::Client c("127.0.0.1", port);
-        c.set_read_timeout(60, 0);
-        c.set_url_encode(false); // targets below are already encoded
-        return c;
-    }
-    QProcess process;
-    int port = 0;
-};
 
 std::string enc(const QString& text) {
     return QUrl::toPercentEncoding(text).toStdString();

@@ -3,6 +3,8 @@
 
 #include "server/request_input.h"
 
+#include "service_runner.h"
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -17,42 +19,6 @@
 using nlohmann::json;
 
 namespace {
-
-class ServiceProcess {
-public:
-    bool start(const QString& dataDir) {
-        process.setProgram(QStringLiteral(ASTRO_SERVICE_BIN));
-        process.setArguments({"--port", "0", "--data", dataDir});
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start();
-        if (!process.waitForStarted(10000)) return false;
-        const QRegularExpression listening(QStringLiteral("listening on http://127\\.0\\.0\\.1:(\\d+)"));
-        QByteArray out;
-        while (process.waitForReadyRead(15000)) {
-            out += process.readAllStandardOutput();
-            const auto match = listening.match(QString::fromUtf8(out));
-            if (match.hasMatch()) {
-                port = match.captured(1).toInt();
-                return true;
-            }
-        }
-        return false;
-    }
-    ~ServiceProcess() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    httplib::Client client() const {
-        httplib::Client c("127.0.0.1", port);
-        c.set_read_timeout(60, 0);
-        c.set_url_encode(false); // send targets exactly as written, already encoded
-        return c;
-    }
-    QProcess process;
-    int port = 0;
-};
 
 std::string enc(const char* text) {
     return QUrl::toPercentEncoding(QString::fromUtf8(text)).toStdString();

@@ -4,7 +4,8 @@
 
 FakePlatform::FakePlatform(const QString& root) {
     QDir dir(root);
-    for (const char* sub : {"Downloads", "Temp", "AppData", "AppSupport", "Roaming"}) dir.mkpath(QLatin1String(sub));
+    for (const char* sub : {"Downloads", "Temp", "AppData", "AppSupport", "Roaming"})
+        dir.mkpath(QLatin1String(sub));
     downloads = dir.filePath(QStringLiteral("Downloads"));
     temp = dir.filePath(QStringLiteral("Temp"));
     appData = dir.filePath(QStringLiteral("AppData"));

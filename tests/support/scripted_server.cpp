@@ -10,7 +10,9 @@ ScriptedServer::ScriptedServer() {
     connect(&server, &QTcpServer::newConnection, this, &ScriptedServer::onConnection);
 }
 
-QString ScriptedServer::base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()); }
+QString ScriptedServer::base() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+}
 
 void ScriptedServer::onConnection() {
     while (QTcpSocket* socket = server.nextPendingConnection()) {
@@ -27,7 +29,9 @@ void ScriptedServer::onConnection() {
             req.target = first.value(1);
             for (int i = 1; i < lines.size(); ++i) {
                 int colon = lines[i].indexOf(':');
-                if (colon > 0) req.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                if (colon > 0)
+                    req.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                       lines[i].mid(colon + 1).trimmed());
             }
             qsizetype length = req.header("content-length").toLongLong();
             if (buffer->size() < headerEnd + 4 + length) return;
@@ -44,7 +48,8 @@ void ScriptedServer::onConnection() {
                     return;
                 }
                 QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
-                for (const auto& h : reply.headers) out += h.first + ": " + h.second + "\r\n";
+                for (const auto& h : reply.headers)
+                    out += h.first + ": " + h.second + "\r\n";
                 out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
                 out += "Connection: close\r\n\r\n" + reply.body;
                 guard->write(out);

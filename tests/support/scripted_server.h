@@ -20,14 +20,15 @@ struct ScriptedReply {
     bool drop = false; // close the connection without answering
 
     static ScriptedReply json(int status, const QByteArray& body) { return {status, body}; }
-    static ScriptedReply raw(int status, const QByteArray& body, QList<QPair<QByteArray, QByteArray>> headers) {
+    static ScriptedReply raw(int status, const QByteArray& body,
+                             QList<QPair<QByteArray, QByteArray>> headers) {
         return {status, body, std::move(headers)};
     }
 };
 
 struct ReceivedRequest {
     QByteArray method;
-    QByteArray target; // path and query as sent
+    QByteArray target;                    // path and query as sent
     QMap<QByteArray, QByteArray> headers; // lower-case names
     QByteArray body;
 

@@ -5,6 +5,6 @@ TestContext::TestContext(const QString& baseUrl) {
     platform = fake.get();
     auto vault = std::make_unique<MemoryCredentialStore>();
     credentials = vault.get();
-    ctx = std::make_unique<AppContext>(KvStore::open(dir.filePath(QStringLiteral("kv.sqlite3"))), std::move(fake),
-                                       std::move(vault), baseUrl);
+    ctx = std::make_unique<AppContext>(KvStore::open(dir.filePath(QStringLiteral("kv.sqlite3"))),
+                                       std::move(fake), std::move(vault), baseUrl);
 }

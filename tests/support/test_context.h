@@ -11,7 +11,7 @@ struct TestContext {
     explicit TestContext(const QString& baseUrl = QStringLiteral("http://127.0.0.1:9"));
 
     QTemporaryDir dir;
-    FakePlatform* platform = nullptr; // owned by ctx
+    FakePlatform* platform = nullptr;             // owned by ctx
     MemoryCredentialStore* credentials = nullptr; // owned by ctx
     std::unique_ptr<AppContext> ctx;
 };

@@ -11,7 +11,8 @@ template <class T> T await(QCoro::Task<T>&& task, int timeoutMs = 10000) {
     std::optional<T> result;
     std::exception_ptr error;
     bool done = false;
-    auto runner = [](QCoro::Task<T> t, std::optional<T>& out, std::exception_ptr& err, bool& finished) -> QCoro::Task<> {
+    auto runner = [](QCoro::Task<T> t, std::optional<T>& out, std::exception_ptr& err,
+                     bool& finished) -> QCoro::Task<> {
         try {
             out.emplace(co_await std::move(t));
         } catch (...) {
@@ -22,7 +23,8 @@ template <class T> T await(QCoro::Task<T>&& task, int timeoutMs = 10000) {
     auto r = runner(std::move(task), result, error, done);
     QElapsedTimer timer;
     timer.start();
-    while (!done && timer.elapsed() < timeoutMs) QTest::qWait(5);
+    while (!done && timer.elapsed() < timeoutMs)
+        QTest::qWait(5);
     if (!done) throw std::runtime_error("timed out waiting for a coroutine");
     if (error) std::rethrow_exception(error);
     return std::move(*result);
@@ -42,7 +44,8 @@ inline void await(QCoro::Task<>&& task, int timeoutMs = 10000) {
     auto r = runner(std::move(task), error, done);
     QElapsedTimer timer;
     timer.start();
-    while (!done && timer.elapsed() < timeoutMs) QTest::qWait(5);
+    while (!done && timer.elapsed() < timeoutMs)
+        QTest::qWait(5);
     if (!done) throw std::runtime_error("timed out waiting for a coroutine");
     if (error) std::rethrow_exception(error);
 }
