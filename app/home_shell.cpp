@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -138,8 +139,8 @@ const char* HomeShell::tabLabel(int index) {
     return index >= 0 && index < kTabCount ? labels[index] : "";
 }
 
-HomeShell::HomeShell(AppContext& ctx, const std::function<QWidget*(int)>& makeScreen, QWidget* parent)
-    : QWidget(parent), ctx(ctx) {
+HomeShell::HomeShell(AppContext& ctx, std::function<QWidget*(int)> makeScreen, QWidget* parent)
+    : QWidget(parent), ctx(ctx), makeScreen(std::move(makeScreen)), built(kTabCount, false) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -210,7 +211,7 @@ HomeShell::HomeShell(AppContext& ctx, const std::function<QWidget*(int)>& makeSc
     content = new QStackedWidget;
     content->setObjectName(QStringLiteral("tabContent"));
     for (int i = 0; i < kTabCount; ++i)
-        content->addWidget(makeScreen(i));
+        content->addWidget(new QWidget);
     row->addWidget(new HudBackground(content, body), 1);
     outer->addWidget(body, 1);
     barStrip = new NavStrip(Qt::Horizontal, this);
@@ -223,13 +224,41 @@ HomeShell::HomeShell(AppContext& ctx, const std::function<QWidget*(int)>& makeSc
     showTab(ctx.tab.get());
     applyWidth(width());
     render();
+    // Should no frame ever be painted (a hidden window), the tabs still get built.
+    QTimer::singleShot(1000, this, &HomeShell::buildRemainingScreens);
 }
 
-QWidget* HomeShell::screen(int index) const {
+bool HomeShell::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && !firstFramePainted) {
+        firstFramePainted = true;
+        QTimer::singleShot(0, this, &HomeShell::buildRemainingScreens);
+    }
+    return QWidget::event(event);
+}
+
+void HomeShell::ensureScreen(int index) {
+    if (index < 0 || index >= kTabCount || built[index]) return;
+    built[index] = true;
+    QWidget* stub = content->widget(index);
+    const bool shown = content->currentIndex() == index;
+    content->insertWidget(index, makeScreen(index));
+    content->removeWidget(stub);
+    stub->deleteLater();
+    if (shown) content->setCurrentIndex(index);
+}
+
+void HomeShell::buildRemainingScreens() {
+    for (int i = 0; i < kTabCount; ++i)
+        ensureScreen(i);
+}
+
+QWidget* HomeShell::screen(int index) {
+    ensureScreen(index);
     return content->widget(index);
 }
 
 void HomeShell::showTab(int index) {
+    ensureScreen(index);
     content->setCurrentIndex(index);
     railStrip->setSelected(index);
     barStrip->setSelected(index);

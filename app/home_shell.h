@@ -44,13 +44,17 @@ public:
     static constexpr int kWideFrom = 900;
     static constexpr int kAllLabelsFrom = 520;
 
-    // `makeScreen` builds the page for one tab index; each is built once, here.
-    HomeShell(AppContext& ctx, const std::function<QWidget*(int)>& makeScreen, QWidget* parent = nullptr);
+    // `makeScreen` builds the page for one tab index, once. The shown tab is built at
+    // once; the others right after the first frame, so start-up paints sooner while
+    // every tab's first reading still starts at launch.
+    HomeShell(AppContext& ctx, std::function<QWidget*(int)> makeScreen, QWidget* parent = nullptr);
 
     static const char* tabLabel(int index); // English; shown through t()
     bool isWide() const { return wide; }
     QString titleText() const;
-    QWidget* screen(int index) const;
+    bool isBuilt(int index) const { return built.value(index); }
+    // The tab's screen, building it now if it is not built yet.
+    QWidget* screen(int index);
     NavStrip* rail() const { return railStrip; }
     NavStrip* bar() const { return barStrip; }
     QMenu* languageMenu() const { return langMenu; }
@@ -63,10 +67,13 @@ public:
     void render();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void applyWidth(int width);
+    void ensureScreen(int index);
+    void buildRemainingScreens();
     void showTab(int index);
     void buildLanguageMenu();
     void buildAccountMenu();
@@ -81,6 +88,9 @@ private:
     QMenu* langMenu = nullptr;
     QMenu* acctMenu = nullptr;
     QStackedWidget* content = nullptr;
+    std::function<QWidget*(int)> makeScreen;
+    QList<bool> built;
+    bool firstFramePainted = false;
     NavStrip* railStrip = nullptr;
     NavStrip* barStrip = nullptr;
     QWidget* divider = nullptr;

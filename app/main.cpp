@@ -97,12 +97,12 @@ int main(int argc, char** argv) {
     auto ctx = std::make_unique<AppContext>(
         std::move(store), std::make_unique<DesktopPlatform>(),
         std::make_unique<KeychainCredentialStore>(QStringLiteral("KOVA Astro")), base.url);
-    AstroApp astro(std::move(ctx));
-    AppWindow& window = astro.window();
     if (parser.isSet(tabOpt)) {
         const int tab = parser.value(tabOpt).toInt();
-        if (tab >= 0 && tab < HomeShell::kTabCount) astro.context().tab.set(tab);
+        if (tab >= 0 && tab < HomeShell::kTabCount) ctx->tab.set(tab);
     }
+    AstroApp astro(std::move(ctx));
+    AppWindow& window = astro.window();
     window.resize(parseSize(parser.value(sizeOpt), QSize(1280, 800)));
     window.show();
     astro.start();

@@ -62,6 +62,19 @@ private slots:
         }
     }
 
+    void everyTabBuiltRightAfterTheFirstFrame() {
+        auto fresh = std::make_unique<TestContext>();
+        fresh->ctx->tab.set(3);
+        AstroApp second(std::move(fresh->ctx));
+        HomeShell& home = *second.window().shell();
+        QVERIFY(home.isBuilt(3)); // the shown tab is there for the first frame
+        QVERIFY(!home.isBuilt(0));
+        second.window().show();
+        for (int i = 0; i < HomeShell::kTabCount; ++i)
+            QTRY_VERIFY(home.isBuilt(i));
+        QCOMPARE(second.context().tab.get(), 3);
+    }
+
     void titleRule() {
         sized(1200);
         app->context().tab.set(4);
