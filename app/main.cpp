@@ -12,6 +12,8 @@
 #include <QLocale>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <cstdio>
 
 namespace {
 
@@ -21,7 +23,11 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !quitting) {
             quitting = true;
-            QTimer::singleShot(0, qApp, &QApplication::quit);
+            // Leave at once, without tearing down: the benchmark times start to first frame.
+            QTimer::singleShot(0, qApp, [] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
         }
         return QObject::eventFilter(watched, event);
     }

@@ -3,12 +3,18 @@
 #include <QEvent>
 #include <QLabel>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 class QuitAfterPaint : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QApplication::quit);
+        if (event->type() == QEvent::Paint)
+            QTimer::singleShot(0, qApp, [] {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            });
         return QObject::eventFilter(watched, event);
     }
 };
