@@ -130,11 +130,6 @@ QString panchang::shortWeekday(const QDate& date) {
 // ---- DatePicker
 
 DatePicker::DatePicker(const QDate& selected, const QString& title, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(t(title));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 18, 20, 14);
-    layout->setSpacing(12);
-    layout->addWidget(styledLabel(t(title), TextStyle::TitleMedium));
     cal = new QCalendarWidget;
     // The toolkit's picker, in English whatever the app language.
     cal->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -142,16 +137,7 @@ DatePicker::DatePicker(const QDate& selected, const QString& title, QWidget* par
     cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     cal->setDateRange(firstDate(), lastDate());
     cal->setSelectedDate(selected.isValid() ? selected : QDate::currentDate());
-    layout->addWidget(cal);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = hudButton(t("Cancel"), ButtonKind::Text);
-    auto* ok = hudButton(t("OK"), ButtonKind::Filled);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    frameDialog(this, t(title), cal, QStringLiteral("Cancel"), QStringLiteral("OK"));
     connect(cal, &QCalendarWidget::activated, this, &QDialog::accept);
 }
 

@@ -220,28 +220,32 @@ QCoro::Task<int> awaitDialog(QDialog* dialog) {
     co_return code.toInt();
 }
 
-QCoro::Task<bool> confirmDialog(QWidget* parent, QString title, QString text, QString confirmLabel) {
-    QPointer<QDialog> dialog = new QDialog(parent);
-    dialog->setWindowTitle(t(title));
-    dialog->setMinimumWidth(340);
+void frameDialog(QDialog* dialog, const QString& title, QWidget* content, const QString& cancelText,
+                 const QString& confirmText) {
+    dialog->setWindowTitle(title);
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
-    auto* heading = styledLabel(t(title), TextStyle::TitleMedium);
-    column->addWidget(heading);
-    auto* body = styledLabel(t(text), TextStyle::BodyMedium);
-    setTextColor(body, currentHudTheme().colors.muted);
-    column->addWidget(body);
+    column->addWidget(styledLabel(title, TextStyle::TitleMedium));
+    column->addWidget(content);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = hudButton(t("Cancel"), ButtonKind::Text);
-    auto* confirm = hudButton(t(confirmLabel), ButtonKind::Filled);
+    auto* cancel = hudButton(cancelText, ButtonKind::Text);
+    auto* confirm = hudButton(confirmText, ButtonKind::Filled);
     confirm->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     column->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+}
+
+QCoro::Task<bool> confirmDialog(QWidget* parent, QString title, QString text, QString confirmLabel) {
+    QPointer<QDialog> dialog = new QDialog(parent);
+    dialog->setMinimumWidth(340);
+    auto* body = styledLabel(t(text), TextStyle::BodyMedium);
+    setTextColor(body, currentHudTheme().colors.muted);
+    frameDialog(dialog, t(title), body, t("Cancel"), t(confirmLabel));
     const int code = co_await awaitDialog(dialog);
     if (dialog) dialog->deleteLater();
     co_return code == QDialog::Accepted;

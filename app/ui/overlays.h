@@ -97,4 +97,9 @@ QCoro::Task<int> awaitDialog(QDialog* dialog);
 
 // A small question: title, text, "Cancel" and `confirmLabel` (all English, translated
 // here). True when confirmed.
+// Lays out `dialog`: a heading, `content`, then `cancelText` and `confirmText`
+// buttons that reject and accept it. Texts are shown as given.
+void frameDialog(QDialog* dialog, const QString& title, QWidget* content, const QString& cancelText,
+                 const QString& confirmText);
+
 QCoro::Task<bool> confirmDialog(QWidget* parent, QString title, QString text, QString confirmLabel);

@@ -406,10 +406,6 @@ void PersonForm::save() {
 QCoro::Task<> PersonForm::pickDate() {
     QPointer<PersonForm> self(this);
     QPointer<QDialog> dialog = new QDialog(this);
-    dialog->setWindowTitle(t("Date of birth"));
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->addWidget(styledLabel(t("Date of birth"), TextStyle::TitleMedium));
     auto* edit = new QDateEdit;
     // The picker stays English whatever the app language.
     edit->setLocale(kEnglish);
@@ -418,16 +414,7 @@ QCoro::Task<> PersonForm::pickDate() {
     edit->calendarWidget()->setLocale(kEnglish);
     edit->setDateRange(QDate(1900, 1, 1), QDate::currentDate().addDays(365));
     edit->setDate(date.value_or(QDate(1990, 1, 1)));
-    column->addWidget(edit);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = hudButton(QStringLiteral("Cancel"), ButtonKind::Text);
-    auto* ok = hudButton(QStringLiteral("OK"), ButtonKind::Filled);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    frameDialog(dialog, t("Date of birth"), edit, QStringLiteral("Cancel"), QStringLiteral("OK"));
     edit->setFocus();
     edit->setSelectedSection(QDateTimeEdit::DaySection);
     const int code = co_await awaitDialog(dialog);
@@ -439,24 +426,11 @@ QCoro::Task<> PersonForm::pickDate() {
 QCoro::Task<> PersonForm::pickTime() {
     QPointer<PersonForm> self(this);
     QPointer<QDialog> dialog = new QDialog(this);
-    dialog->setWindowTitle(t("Time of birth"));
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->addWidget(styledLabel(t("Time of birth"), TextStyle::TitleMedium));
     auto* edit = new QTimeEdit;
     edit->setLocale(kEnglish);
     edit->setDisplayFormat(QStringLiteral("HH:mm"));
     edit->setTime(time);
-    column->addWidget(edit);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = hudButton(QStringLiteral("Cancel"), ButtonKind::Text);
-    auto* ok = hudButton(QStringLiteral("OK"), ButtonKind::Filled);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    frameDialog(dialog, t("Time of birth"), edit, QStringLiteral("Cancel"), QStringLiteral("OK"));
     edit->setFocus();
     const int code = co_await awaitDialog(dialog);
     if (!self || !dialog) co_return;
