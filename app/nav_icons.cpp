@@ -76,14 +76,18 @@ void drawIcon(QPainter& p, NavIcon icon, qreal s) {
         break;
     }
     case NavIcon::Translate: {
-        QFont f = p.font();
-        f.setPixelSize(std::max(8, int(s * 0.62)));
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(QRectF(0, 0, s * 0.56, s * 0.66), Qt::AlignCenter, QStringLiteral("A"));
-        f.setPixelSize(std::max(8, int(s * 0.56)));
-        p.setFont(f);
-        p.drawText(QRectF(s * 0.4, s * 0.3, s * 0.6, s * 0.7), Qt::AlignCenter, QString(QChar(0x0905)));
+        // Drawn with strokes, not text: a font lookup for the Devanagari letter
+        // would cost more at start-up than everything else on the toolbar.
+        p.drawLine(QPointF(s * 0.08, s * 0.62), QPointF(s * 0.27, s * 0.12));
+        p.drawLine(QPointF(s * 0.27, s * 0.12), QPointF(s * 0.46, s * 0.62));
+        p.drawLine(QPointF(s * 0.15, s * 0.44), QPointF(s * 0.39, s * 0.44));
+        p.drawLine(QPointF(s * 0.5, s * 0.5), QPointF(s * 0.96, s * 0.5));
+        p.drawLine(QPointF(s * 0.84, s * 0.5), QPointF(s * 0.84, s * 0.94));
+        QPainterPath hook;
+        hook.moveTo(s * 0.58, s * 0.56);
+        hook.cubicTo(s * 0.76, s * 0.56, s * 0.76, s * 0.72, s * 0.6, s * 0.72);
+        hook.cubicTo(s * 0.78, s * 0.72, s * 0.8, s * 0.9, s * 0.62, s * 0.9);
+        p.drawPath(hook);
         break;
     }
     case NavIcon::SignIn: {
