@@ -2,6 +2,7 @@
 
 #include "i18n/i18n.h"
 #include "nav_icons.h"
+#include "ui/common.h"
 #include "ui/hud.h"
 
 #include <QAction>
@@ -10,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -40,34 +40,6 @@ QString stripStyle(Qt::Orientation o) {
 }
 
 } // namespace
-
-// One line of text cut with an ellipsis at whatever width the layout gives it.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    void setFullText(const QString& text) {
-        full = text;
-        setAccessibleName(text);
-        setToolTip(text);
-        update();
-    }
-    const QString& fullText() const { return full; }
-    QSize minimumSizeHint() const override { return {40, fontMetrics().height()}; }
-    QSize sizeHint() const override {
-        return {fontMetrics().horizontalAdvance(full) + 4, fontMetrics().height()};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
-                   fontMetrics().elidedText(full, Qt::ElideRight, width()));
-    }
-
-private:
-    QString full;
-};
 
 NavStrip::NavStrip(Qt::Orientation orientation, QWidget* parent)
     : QWidget(parent), orientation(orientation), group(new QButtonGroup(this)) {
@@ -163,7 +135,7 @@ HomeShell::HomeShell(AppContext& ctx, std::function<QWidget*(int)> makeScreen, Q
     moon->setPixmap(navIconPixmap(NavIcon::Moon, kGold, 22, devicePixelRatioF()));
     bar->addWidget(moon);
     bar->addSpacing(8);
-    title = new ElidedLabel(toolbar);
+    title = new ElidedLabel(QString(), toolbar);
     title->setObjectName(QStringLiteral("title"));
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setMinimumWidth(40);
@@ -285,7 +257,10 @@ QString HomeShell::titleText() const {
 }
 
 void HomeShell::updateTitle() {
-    title->setFullText(titleText());
+    const QString full = titleText();
+    title->setFullText(full);
+    title->setToolTip(full);
+    title->setAccessibleName(full);
 }
 
 void HomeShell::buildLanguageMenu() {
