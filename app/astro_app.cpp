@@ -24,7 +24,7 @@ AppWindow::AppWindow(AppContext& ctx, QWidget* parent) : QWidget(parent), ctx(ct
     ctx.messages = messageBar.get();
     resize(1280, 800);
     setMinimumSize(360, 480);
-    retranslate();
+    setWindowTitle(t("Astro")); // the shell rendered itself when it was built
     connect(&appLang(), &ObservableBase::changed, this, &AppWindow::retranslate);
 }
 

@@ -40,9 +40,12 @@ const Json& objAt(const Json& value, std::string_view key) {
     return obj(at(value, key));
 }
 
+const Json& list(const Json& value) {
+    return value.is_array() ? value : emptyArray();
+}
+
 const Json& listAt(const Json& value, std::string_view key) {
-    const Json& v = at(value, key);
-    return v.is_array() ? v : emptyArray();
+    return list(at(value, key));
 }
 
 QString text(const Json& value) {

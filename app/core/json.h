@@ -15,6 +15,8 @@ namespace reply {
 
 // The value itself when it is an object, otherwise the empty object.
 const Json& obj(const Json& value);
+// The value itself when it is an array, otherwise the empty array.
+const Json& list(const Json& value);
 // Member `key` of `value` (absent or non-object parent gives null).
 const Json& at(const Json& value, std::string_view key);
 // Member `key` when it is an object, otherwise the empty object.

@@ -367,8 +367,7 @@ PlanetsTable::PlanetsTable(const Json& planets, QWidget* parent) : QScrollArea(p
         layout->addWidget(label, 0, col, align[col] | Qt::AlignVCenter);
     }
     rows = 1;
-    const Json& list = planets.is_array() ? planets : Json::array();
-    for (const Json& planet : list) {
+    for (const Json& planet : reply::list(planets)) {
         const bool retro = reply::flagAt(planet, "retro");
         QString name = t(reply::textAt(planet, "name"));
         if (retro) name += QStringLiteral(" (R)");

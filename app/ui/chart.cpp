@@ -55,8 +55,7 @@ QString SouthChart::abbreviation(const QString& name) {
 
 ChartPositions SouthChart::fromRows(const Json& rows) {
     ChartPositions out;
-    if (!rows.is_array()) return out;
-    for (const Json& row : rows) {
+    for (const Json& row : reply::list(rows)) {
         const QString name =
             reply::has(row, "planet") ? reply::textAt(row, "planet") : reply::textAt(row, "name");
         const std::optional<double> sign = reply::optNumAt(row, "sign_i");

@@ -240,9 +240,8 @@ Paras::Paras(const Json& items, QWidget* parent)
     : Paras(
           [&] {
               QStringList texts;
-              if (items.is_array())
-                  for (const Json& item : items)
-                      texts << reply::text(item);
+              for (const Json& item : reply::list(items))
+                  texts << reply::text(item);
               return texts;
           }(),
           parent) {}
