@@ -83,6 +83,17 @@ private slots:
         QCOMPARE(t("Kundli"), QStringLiteral("Kundli"));
     }
 
+    // Languages are read on first use; a damaged one costs only itself.
+    void aDamagedLanguageLeavesTheOthers() {
+        initI18nNow(nullptr, writeCatalog("{\"ta\": {\"Kundli\": }, \"hi\": {\"Kundli\": \"कुंडली\", \"x\": \"{\\\"}\"}}"));
+        appLang().set(QStringLiteral("ta"));
+        QCOMPARE(t("Kundli"), QStringLiteral("Kundli"));
+        appLang().set(QStringLiteral("hi"));
+        QCOMPARE(t("Kundli"), QStringLiteral("कुंडली"));
+        QCOMPARE(t("x"), QStringLiteral("{\"}"));
+        appLang().set(QStringLiteral("en"));
+    }
+
     void shippedCatalogLoads() {
         auto store = freshStore();
         initI18nNow(store.get());

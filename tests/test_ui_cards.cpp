@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <limits>
+#include <memory>
 
 class CardsTest : public QObject {
     Q_OBJECT
@@ -145,6 +146,29 @@ private slots:
         Tag tag(QStringLiteral("Avoid"), QColor(palette::red));
         QCOMPARE(tag.text(), QStringLiteral("Avoid"));
         QCOMPARE(tag.palette().color(QPalette::WindowText).rgb(), QColor(palette::red).rgb());
+    }
+
+    // Heights are remembered per width, so every change to what is measured must count.
+    void wrappedHeightFollowsTextFontAndFormat() {
+        QLabel* label = styledLabel(QStringLiteral("one two three four five six seven eight nine ten"),
+                                    TextStyle::BodyMedium);
+        std::unique_ptr<QLabel> owner(label);
+        const int narrow = label->heightForWidth(80);
+        QCOMPARE(label->heightForWidth(80), narrow);
+        QVERIFY(label->heightForWidth(2000) < narrow);
+        label->setText(QStringLiteral("one"));
+        const int oneWord = label->heightForWidth(80);
+        QVERIFY(oneWord < narrow);
+        QFont big = label->font();
+        big.setPixelSize(big.pixelSize() > 0 ? big.pixelSize() * 3 : 40);
+        label->setFont(big);
+        QVERIFY(label->heightForWidth(80) > oneWord);
+        label->setText(QStringLiteral("<p>one</p><p>two</p>"));
+        const int rich = label->heightForWidth(80);
+        label->setTextFormat(Qt::PlainText);
+        QVERIFY(label->heightForWidth(80) < rich); // the tags now one wrapped line of text
+        label->setContentsMargins(0, 0, 0, 50);
+        QVERIFY(label->heightForWidth(2000) >= 50);
     }
 
     void parasShowTextFormsOfAnyItem() {

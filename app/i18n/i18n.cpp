@@ -10,8 +10,17 @@
 
 namespace {
 
+struct Slice {
+    qsizetype begin = 0;
+    qsizetype size = 0;
+};
+
+// The catalog holds every language, but a run shows one or two: each language's
+// entries are read from the file the first time a text is looked up in it.
 struct I18nState {
-    QHash<QString, QHash<QString, QString>> catalog;
+    QByteArray bytes;
+    QHash<QString, Slice> slices;                  // where each language's object lies in `bytes`
+    QHash<QString, QHash<QString, QString>> read;  // languages read so far
     KvStore* store = nullptr;
 };
 
@@ -39,19 +48,86 @@ QByteArray readCatalog(const QString& path) {
     return {};
 }
 
-QHash<QString, QHash<QString, QString>> parseCatalog(const QByteArray& bytes) {
-    QHash<QString, QHash<QString, QString>> out;
-    auto parsed = reply::parse(bytes);
-    if (!parsed || !parsed->is_object()) return out;
-    for (const auto& [code, entries] : parsed->items()) {
-        if (!entries.is_object()) return {};
-        QHash<QString, QString> map;
-        map.reserve(static_cast<qsizetype>(entries.size()));
-        for (const auto& [english, translated] : entries.items())
-            map.insert(fromStd(english), reply::text(translated));
-        out.insert(fromStd(code), std::move(map));
+qsizetype skipSpace(const QByteArray& b, qsizetype i) {
+    while (i < b.size() && (b[i] == ' ' || b[i] == '\n' || b[i] == '\r' || b[i] == '\t'))
+        ++i;
+    return i;
+}
+
+// Index just past the string that opens at `i`, or -1.
+qsizetype endOfString(const QByteArray& b, qsizetype i) {
+    for (++i; i < b.size(); ++i) {
+        if (b[i] == '\\') ++i;
+        else if (b[i] == '"') return i + 1;
     }
-    return out;
+    return -1;
+}
+
+// Index just past the object that opens at `i`, or -1.
+qsizetype endOfObject(const QByteArray& b, qsizetype i) {
+    int depth = 0;
+    while (i < b.size()) {
+        const char c = b[i];
+        if (c == '"') {
+            i = endOfString(b, i);
+            if (i < 0) return -1;
+            continue;
+        }
+        if (c == '{' || c == '[') ++depth;
+        if ((c == '}' || c == ']') && --depth == 0) return i + 1;
+        ++i;
+    }
+    return -1;
+}
+
+// Where each language's object lies, without reading the entries. A catalog that is
+// not an object of objects is refused whole.
+QHash<QString, Slice> indexCatalog(const QByteArray& b) {
+    QHash<QString, Slice> out;
+    qsizetype i = skipSpace(b, 0);
+    if (i >= b.size() || b[i] != '{') return {};
+    i = skipSpace(b, i + 1);
+    if (i < b.size() && b[i] == '}') return skipSpace(b, i + 1) == b.size() ? out : QHash<QString, Slice>{};
+    while (i < b.size()) {
+        if (b[i] != '"') return {};
+        const qsizetype keyEnd = endOfString(b, i);
+        if (keyEnd < 0) return {};
+        const auto key = reply::parse(b.mid(i, keyEnd - i));
+        if (!key || !key->is_string()) return {};
+        i = skipSpace(b, keyEnd);
+        if (i >= b.size() || b[i] != ':') return {};
+        i = skipSpace(b, i + 1);
+        if (i >= b.size() || b[i] != '{') return {};
+        const qsizetype end = endOfObject(b, i);
+        if (end < 0) return {};
+        out.insert(fromStd(key->get<std::string>()), Slice{i, end - i});
+        i = skipSpace(b, end);
+        if (i < b.size() && b[i] == '}') return skipSpace(b, i + 1) == b.size() ? out : QHash<QString, Slice>{};
+        if (i >= b.size() || b[i] != ',') return {};
+        i = skipSpace(b, i + 1);
+    }
+    return {};
+}
+
+// One language's entries; a language whose object cannot be read has none.
+QHash<QString, QString> readLanguage(const QByteArray& bytes, Slice slice) {
+    QHash<QString, QString> map;
+    const auto entries = reply::parse(QByteArray::fromRawData(bytes.constData() + slice.begin, slice.size));
+    if (!entries || !entries->is_object()) return map;
+    map.reserve(static_cast<qsizetype>(entries->size()));
+    for (const auto& [english, translated] : entries->items())
+        map.insert(fromStd(english), reply::text(translated));
+    return map;
+}
+
+// Called on the GUI thread only, like every lookup.
+const QHash<QString, QString>* languageEntries(const QString& lang) {
+    I18nState& s = state();
+    auto known = s.read.constFind(lang);
+    if (known != s.read.constEnd()) return &*known;
+    auto slice = s.slices.constFind(lang);
+    if (slice == s.slices.constEnd()) return nullptr;
+    return &*s.read.insert(lang, readLanguage(s.bytes, *slice));
 }
 
 } // namespace
@@ -97,7 +173,9 @@ void initI18nNow(KvStore* store, const QString& catalogPath) {
     registerShippedFiles();
     I18nState& s = state();
     s.store = store;
-    s.catalog = parseCatalog(readCatalog(catalogPath));
+    s.bytes = readCatalog(catalogPath);
+    s.slices = indexCatalog(s.bytes);
+    s.read.clear();
     QString stored;
     if (store) {
         try {
@@ -140,9 +218,8 @@ QString englishOf(const QString& key) {
 QString t(const QString& text) {
     const QString& lang = appLang().get();
     if (lang == QLatin1String("en") || text.isEmpty()) return englishOf(text);
-    const I18nState& s = state();
-    auto language = s.catalog.constFind(lang);
-    if (language == s.catalog.constEnd()) return englishOf(text);
+    const QHash<QString, QString>* language = languageEntries(lang);
+    if (!language) return englishOf(text);
     auto entry = language->constFind(text);
     return entry == language->constEnd() ? englishOf(text) : *entry;
 }

@@ -125,8 +125,34 @@ void setTextColor(QWidget* widget, const QColor& color) {
     widget->setPalette(p);
 }
 
+WrapLabel::WrapLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+int WrapLabel::heightForWidth(int width) const {
+    // Keyed on everything our code changes after building a label: the text, its
+    // format and wrapping (fonts and styles arrive as change events).
+    const QString key = text() + QChar(u'0' + int(textFormat())) + QChar(wordWrap() ? u'w' : u'-');
+    if (key != measuredText) {
+        measuredText = key;
+        for (Measured& m : measured)
+            m = {};
+    }
+    for (const Measured& m : measured)
+        if (m.width == width) return m.height;
+    const int height = QLabel::heightForWidth(width);
+    measured[nextSlot] = {width, height};
+    nextSlot = (nextSlot + 1) % int(std::size(measured));
+    return height;
+}
+
+void WrapLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::ContentsRectChange)
+        measuredText.clear();
+    QLabel::changeEvent(event);
+}
+
 QLabel* styledLabel(const QString& text, TextStyle style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new WrapLabel(text, parent);
     label->setFont(textFont(style));
     setTextColor(label, textColor(style));
     label->setWordWrap(true);
@@ -200,7 +226,7 @@ SectionCard::SectionCard(const QString& title, QWidget* child, const QString& ic
     header->addSpacing(10 - 4);
     header->addWidget(iconLabel(icon, gold(), 18));
     header->addSpacing(8);
-    auto* heading = new QLabel(title.toUpper());
+    auto* heading = new WrapLabel(title.toUpper());
     heading->setFont(hudFont(14, 800, 1.1));
     setTextColor(heading, colors().onSurface);
     heading->setWordWrap(true);

@@ -190,6 +190,28 @@ public:
 };
 
 // One line of text cut with an ellipsis when too long (the full text in the tooltip).
+// A wrapping label that remembers its height for the last few widths. One layout
+// pass asks each label for the same widths several times, and every answer shapes
+// the whole text again.
+class WrapLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit WrapLabel(const QString& text = {}, QWidget* parent = nullptr);
+    int heightForWidth(int width) const override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Measured {
+        int width = -1;
+        int height = 0;
+    };
+    mutable QString measuredText;
+    mutable Measured measured[4];
+    mutable int nextSlot = 0;
+};
+
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:
