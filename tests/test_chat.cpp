@@ -71,6 +71,28 @@ private slots:
         widgets::saveShots(&page, "chat_running");
     }
 
+    // A chat far longer than any real one lays out its latest messages, each cut short.
+    void longChatShowsItsLatestPart() {
+        QByteArray messages = "[";
+        for (int i = 1; i <= 2000; ++i)
+            messages += (i > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(i) +
+                        ",\"sender\":\"astro\",\"text\":\"m" + QByteArray::number(i) +
+                        (i == 2000 ? QByteArray(100000, 'x') : QByteArray()) + "\",\"at\":\"x\"}";
+        messages += "]";
+        server->onAny(ScriptedReply::json(200, consultReply(kActive, messages)));
+        ChatScreen page(ctx(), 5);
+        page.show();
+        QTRY_COMPARE(page.heldMessages().size(), size_t(2000));
+        QVERIFY(widgets::hasText(&page, QStringLiteral("Earlier messages are not shown.")));
+        const QStringList texts = widgets::texts(&page);
+        QVERIFY(texts.contains(QStringLiteral("m1701")));
+        QVERIFY(!texts.contains(QStringLiteral("m1700")));
+        int longest = 0;
+        for (const QString& text : texts)
+            longest = std::max(longest, int(text.size()));
+        QVERIFY(longest < 5000);
+    }
+
     void onePollAtATime() {
         server->onAny(ScriptedReply{200, consultReply(kActive, "[]"), {{"Content-Type", "application/json"}}, 400});
         ChatScreen page(ctx(), 5);

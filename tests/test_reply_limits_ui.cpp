@@ -146,12 +146,12 @@ private slots:
         }
     }
 
-    // The frame is deleted while its reading is on the wire: the reply still arrives,
-    // is kept for offline use, and resumes into nothing.
-    void frameDeletedMidReading() {
+    // A frame deleted while its reading is on the wire ends the request at once, and
+    // nothing resumes into it; a newer fetch ends the one it replaces.
+    void frameEndsTheFetchesItNoLongerWants() {
         ScriptedServer server;
         server.on("/api/v1/astro/kundli",
-                  {200, reply::dump(corpus(QStringLiteral("kundli.json"))), {{"Content-Type", "application/json"}}, 300});
+                  {200, reply::dump(corpus(QStringLiteral("kundli.json"))), {{"Content-Type", "application/json"}}, 3000});
         TestContext local(server.base());
         AppContext& ctx = *local.ctx;
         int built = 0;
@@ -161,10 +161,16 @@ private slots:
                                          return new QWidget;
                                      });
         QTRY_COMPARE(server.received.size(), 1);
+        QCOMPARE(ctx.network().inFlight(), 1);
+        view->reload();
+        QCOMPARE(ctx.network().inFlight(), 1); // the first fetch ended, the second runs
+        QCOMPARE(view->state(), ReadingView::State::Loading);
+        QTRY_COMPARE(server.received.size(), 2);
         delete view;
-        QTRY_COMPARE_WITH_TIMEOUT(ctx.network().inFlight(), 0, 5000);
-        QTRY_VERIFY(ctx.svc().load(QStringLiteral("kundli|") + asha().key() + QStringLiteral("|en")).has_value());
+        QCOMPARE(ctx.network().inFlight(), 0);
+        QTest::qWait(50);
         QCOMPARE(built, 0);
+        QVERIFY(!ctx.svc().load(QStringLiteral("kundli|") + asha().key() + QStringLiteral("|en")).has_value());
     }
 
     // The whole context (network manager, service, stores) goes away mid-reading: the

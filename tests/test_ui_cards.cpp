@@ -163,10 +163,10 @@ private slots:
         big.setPixelSize(big.pixelSize() > 0 ? big.pixelSize() * 3 : 40);
         label->setFont(big);
         QVERIFY(label->heightForWidth(80) > oneWord);
-        label->setText(QStringLiteral("<p>one</p><p>two</p>"));
-        const int rich = label->heightForWidth(80);
+        label->setText(QStringLiteral("a<br>b<br>c<br>d"));
+        const int rich = label->heightForWidth(2000);
         label->setTextFormat(Qt::PlainText);
-        QVERIFY(label->heightForWidth(80) < rich); // the tags now one wrapped line of text
+        QVERIFY(label->heightForWidth(2000) < rich); // four lines become one
         label->setContentsMargins(0, 0, 0, 50);
         QVERIFY(label->heightForWidth(2000) >= 50);
     }

@@ -1,5 +1,7 @@
 #include "core/network.h"
 
+#include "core/request_group.h"
+
 #include <QList>
 #include <QNetworkReply>
 #include <QPointer>
@@ -7,6 +9,7 @@
 QNetworkReply* NetworkClient::createRequest(Operation op, const QNetworkRequest& request, QIODevice* data) {
     QNetworkReply* reply = QNetworkAccessManager::createRequest(op, request, data);
     ++pending;
+    if (RequestGroup* group = RequestGroup::current()) group->add(reply);
     connect(reply, &QNetworkReply::finished, this, [this] {
         if (--pending == 0) emit idle();
     });

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -24,6 +25,8 @@ using namespace reply;
 namespace {
 const QColor kGold(0xFB, 0xBF, 0x24);
 const QColor kAmber(0xFF, 0xB2, 0x3F);
+// The latest messages laid out; a chat rarely reaches this many.
+constexpr std::size_t kShownMessages = 300;
 
 QCoro::Task<> runPoll(QPointer<ChatPage> page) {
     if (page) co_await page->poll();
@@ -34,6 +37,25 @@ QCoro::Task<> runSend(QPointer<ChatPage> page, QString text) {
 QCoro::Task<> runEnd(QPointer<ChatPage> page) {
     if (page) co_await page->end();
 }
+
+// A message's rounded tint. Painted rather than styled: a style sheet per bubble
+// makes Qt match rules for every label of a long chat.
+class Bubble : public QFrame {
+public:
+    explicit Bubble(QColor tone) : tone(tone) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(withOpacity(tone, 0.45), 1));
+        p.setBrush(withOpacity(tone, 0.14));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    }
+
+private:
+    QColor tone;
+};
 } // namespace
 
 QString chatRgba(const QColor& c, double alpha) {
@@ -195,10 +217,8 @@ QCoro::Task<> ChatPage::end() {
 QWidget* ChatPage::bubble(const Json& m) {
     const bool mine = textAt(m, "sender") == ownSender;
     const QColor tone = mine ? kGold : currentHudTheme().colors.secondary;
-    auto* box = new QFrame;
+    auto* box = new Bubble(tone);
     box->setObjectName(QStringLiteral("bubble"));
-    box->setStyleSheet(QStringLiteral("#bubble { background: %1; border: 1px solid %2; border-radius: 14px; }")
-                           .arg(chatRgba(tone, 0.14), chatRgba(tone, 0.45)));
     box->setMaximumWidth(520);
     auto* inner = new QVBoxLayout(box);
     inner->setContentsMargins(12, 8, 12, 8);
@@ -268,8 +288,16 @@ void ChatPage::render() {
             setTextColor(hint, currentHudTheme().colors.muted);
             itemList->addWidget(hint);
         }
-        for (const Json& m : messages)
-            itemList->addWidget(bubble(m));
+        // Every reply rebuilds the list, so a very long chat shows its latest part.
+        const std::size_t shown = std::min<std::size_t>(messages.size(), kShownMessages);
+        if (shown < messages.size()) {
+            auto* earlier = styledLabel(t("Earlier messages are not shown."), TextStyle::BodySmall);
+            earlier->setAlignment(Qt::AlignCenter);
+            setTextColor(earlier, currentHudTheme().colors.muted);
+            itemList->addWidget(earlier);
+        }
+        for (std::size_t i = messages.size() - shown; i < messages.size(); ++i)
+            itemList->addWidget(bubble(forLayout(messages[i]).value));
         if (!active() && !consult.empty()) {
             itemList->addSpacing(12);
             itemList->addWidget(summary());

@@ -134,9 +134,11 @@ QCoro::Task<> ConsultScreen::load() {
                 mine = listAt(reply, "consults");
             }
         }
-        astrologers = listAt(listed, "astrologers");
-        reports = listAt(offered, "reports");
-        orders = listAt(offered, "orders");
+        // The lists are laid out whole on every render: a hostile reply stays bounded.
+        astrologers = forLayout(listAt(listed, "astrologers")).value;
+        reports = forLayout(listAt(offered, "reports")).value;
+        orders = forLayout(listAt(offered, "orders")).value;
+        mine = forLayout(mine).value;
         consults = mine;
         loading = false;
         render();
@@ -465,7 +467,7 @@ QCoro::Task<> ConsultScreen::history() {
     });
     headerRow->addWidget(close);
     list->addWidget(header);
-    const Json& txns = listAt(reply, "txns");
+    const Json txns = forLayout(listAt(reply, "txns")).value;
     if (txns.empty()) list->addWidget(styledLabel(t("Nothing yet."), TextStyle::BodyMedium));
     for (const Json& x : txns) {
         QString title = kindLabel(textAt(x, "kind"));

@@ -146,8 +146,9 @@ QCoro::Task<> ProConsoleScreen::load(bool quiet) {
         if (!self) co_return;
         inFlight = false;
         Json nextMe = objAt(reply, "me");
-        Json nextActive = listAt(reply, "active");
-        Json nextRecent = listAt(reply, "recent");
+        // Laid out whole on every render: a hostile reply stays bounded.
+        Json nextActive = forLayout(listAt(reply, "active")).value;
+        Json nextRecent = forLayout(listAt(reply, "recent")).value;
         // The quiet reload keeps the page (and the reader's place) when nothing changed.
         const bool same = !loading && !error && nextMe == me && nextActive == activeChats && nextRecent == recentChats;
         me = std::move(nextMe);

@@ -3,6 +3,7 @@
 #include "api/api.h"
 #include "core/layout_limits.h"
 #include "core/app_context.h"
+#include "core/request_group.h"
 #include "i18n/i18n.h"
 #include "theme.h"
 #include "ui/common.h"
@@ -32,7 +33,12 @@ ReadingView::ReadingView(ReadingLoad load, ReadingBuilder builder, QString reloa
     reload();
 }
 
-ReadingView::~ReadingView() = default;
+ReadingView::~ReadingView() {
+    // Ending the requests resumes the fetch at once: the new generation makes it drop
+    // its result instead of showing it in a closing frame.
+    ++generation;
+    requests.reset();
+}
 
 void ReadingView::update(ReadingLoad load, const QString& reloadKey) {
     loadFn = std::move(load);
@@ -52,6 +58,7 @@ void ReadingView::setBuilder(ReadingBuilder builder) {
 
 void ReadingView::reload() {
     const int mine = ++generation;
+    requests.reset(); // the fetch this one replaces is no longer wanted
     ++fetches;
     current = State::Loading;
     showLoading();
@@ -64,6 +71,8 @@ void ReadingView::reload() {
         return;
     }
     try {
+        requests = std::make_unique<RequestGroup>();
+        RequestGroup::Joining joining(*requests);
         run(mine, loadFn());
     } catch (...) {
         // A load that fails before it starts is shown like any other failure.

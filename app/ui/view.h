@@ -12,8 +12,10 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class AppContext;
+class RequestGroup;
 class QVBoxLayout;
 
 // Starts the fetch. Must not be a coroutine lambda that captures: return the task of
@@ -78,6 +80,8 @@ private:
     QVBoxLayout* column = nullptr;
     QWidget* body = nullptr;
     QWidget* built = nullptr;
+    // The running fetch's requests: ended when a newer fetch starts or the frame closes.
+    std::unique_ptr<RequestGroup> requests;
 };
 
 // "No internet — showing the copy saved on this device." in an amber panel.
