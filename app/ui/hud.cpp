@@ -268,31 +268,44 @@ void paintHudBackground(QPainter& painter, QSize size, const HudBackgroundInputs
     const double w = size.width();
     const double h = size.height();
     painter.save();
-    QLinearGradient base(0, 0, 0, h);
-    base.setColorAt(0, in.background);
-    base.setColorAt(1, blendUnder(in.background, in.primary, in.dark ? 0.05 : 0.04));
-    painter.fillRect(QRectF(0, 0, w, h), base);
+    // The gradient and the glows change slowly across the page: they are painted at a
+    // quarter of the size and stretched, which costs a sixteenth of the gradient work.
+    // The grid lines stay sharp at full size.
+    constexpr int kScale = 4;
+    const QSize small(qMax(1, qCeil(w / kScale)), qMax(1, qCeil(h / kScale)));
+    QImage smooth(small, QImage::Format_RGB32);
+    {
+        QPainter p(&smooth);
+        p.scale(double(small.width()) / qMax(1.0, w), double(small.height()) / qMax(1.0, h));
+        QLinearGradient base(0, 0, 0, h);
+        base.setColorAt(0, in.background);
+        base.setColorAt(1, blendUnder(in.background, in.primary, in.dark ? 0.05 : 0.04));
+        p.fillRect(QRectF(0, 0, w, h), base);
+        const HudGrid grid = hudGrid(size);
+        auto glow = [&](QPointF centre, double radius, const QColor& color, double opacity) {
+            if (radius <= 0) return;
+            QRadialGradient g(centre, radius);
+            g.setColorAt(0, withOpacity(color, opacity));
+            g.setColorAt(1, withOpacity(color, 0));
+            p.setPen(Qt::NoPen);
+            p.setBrush(g);
+            p.drawEllipse(centre, radius, radius);
+        };
+        p.setRenderHint(QPainter::Antialiasing);
+        glow(QPointF(0.08 * w, 0.02 * h), grid.glowRadius, in.primary, in.dark ? 0.16 : 0.07);
+        glow(QPointF(0.95 * w, 0.92 * h), 0.9 * grid.glowRadius, in.secondary, in.dark ? 0.12 : 0.05);
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, w, h), smooth);
 
     const HudGrid grid = hudGrid(size);
-    auto glow = [&](QPointF centre, double radius, const QColor& color, double opacity) {
-        if (radius <= 0) return;
-        QRadialGradient g(centre, radius);
-        g.setColorAt(0, withOpacity(color, opacity));
-        g.setColorAt(1, withOpacity(color, 0));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(g);
-        painter.drawEllipse(centre, radius, radius);
-    };
-    painter.setRenderHint(QPainter::Antialiasing);
-    glow(QPointF(0.08 * w, 0.02 * h), grid.glowRadius, in.primary, in.dark ? 0.16 : 0.07);
-    glow(QPointF(0.95 * w, 0.92 * h), 0.9 * grid.glowRadius, in.secondary, in.dark ? 0.12 : 0.05);
-
+    // One-pixel rectangles: the same pixels as aliased lines, without the stroker.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(QPen(in.dark ? withOpacity(Qt::white, 0.035) : withOpacity(in.primary, 0.05), 1));
+    const QColor line = in.dark ? withOpacity(Qt::white, 0.035) : withOpacity(in.primary, 0.05);
     for (int x : grid.xs)
-        painter.drawLine(QLineF(x, 0, x, h));
+        painter.fillRect(QRect(x, 0, 1, size.height()), line);
     for (int y : grid.ys)
-        painter.drawLine(QLineF(0, y, w, y));
+        painter.fillRect(QRect(0, y, size.width(), 1), line);
     painter.restore();
 }
 
