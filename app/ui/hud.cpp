@@ -235,7 +235,35 @@ void paintBoxShadow(QPainter& painter, const QRectF& box, double radius, const B
         painter.drawPixmap(target, pix);
         return;
     }
-    qDrawBorderPixmap(&painter, target, margins, pix);
+    if (mx == 0 || my == 0) {
+        qDrawBorderPixmap(&painter, target, margins, pix);
+        return;
+    }
+    // Stretched both ways, the middle of the patch is one pixel of the full shadow
+    // colour: fill it rather than scale that pixel over the whole panel.
+    const QSize ps = pix.size() / pix.devicePixelRatio();
+    const int cw = target.width() - 2 * mx;
+    const int ch = target.height() - 2 * my;
+    const int sw = ps.width() - 2 * mx;
+    const int sh = ps.height() - 2 * my;
+    const int x0 = target.x(), y0 = target.y(), x1 = target.right() + 1 - mx, y1 = target.bottom() + 1 - my;
+    const int sx1 = ps.width() - mx, sy1 = ps.height() - my;
+    // Whole-pixel rectangles: antialiasing would only send them down the slow path.
+    const bool antialiased = painter.testRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    auto piece = [&](int x, int y, int pw, int ph, int sx, int sy, int sw2, int sh2) {
+        if (pw > 0 && ph > 0) painter.drawPixmap(QRect(x, y, pw, ph), pix, QRect(sx, sy, sw2, sh2));
+    };
+    piece(x0, y0, mx, my, 0, 0, mx, my);
+    piece(x1, y0, mx, my, sx1, 0, mx, my);
+    piece(x0, y1, mx, my, 0, sy1, mx, my);
+    piece(x1, y1, mx, my, sx1, sy1, mx, my);
+    piece(x0 + mx, y0, cw, my, mx, 0, sw, my);
+    piece(x0 + mx, y1, cw, my, mx, sy1, sw, my);
+    piece(x0, y0 + my, mx, ch, 0, my, mx, sh);
+    piece(x1, y0 + my, mx, ch, sx1, my, mx, sh);
+    if (cw > 0 && ch > 0) painter.fillRect(QRect(x0 + mx, y0 + my, cw, ch), shadow.color);
+    painter.setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
 void paintPanel(QPainter& painter, const QRectF& box, const PanelStyle& style) {
@@ -246,11 +274,20 @@ void paintPanel(QPainter& painter, const QRectF& box, const PanelStyle& style) {
     QLinearGradient fill(box.topLeft(), box.bottomRight());
     fill.setColorAt(0, style.fillFrom);
     fill.setColorAt(1, style.fillTo);
-    const double half = style.borderWidth / 2;
+    const double bw = style.borderWidth;
+    const double half = bw / 2;
     const QRectF inner = box.adjusted(half, half, -half, -half);
-    painter.setPen(style.borderWidth > 0 ? QPen(style.border, style.borderWidth) : QPen(Qt::NoPen));
+    painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(inner, qMax(0.0, style.radius - half), qMax(0.0, style.radius - half));
+    if (bw > 0) {
+        // The border as a filled ring: the pixels of a stroke along `inner`, without
+        // the cost of stroking.
+        QPainterPath ring;
+        ring.addRoundedRect(box, qMax(0.0, style.radius), qMax(0.0, style.radius));
+        ring.addRoundedRect(box.adjusted(bw, bw, -bw, -bw), qMax(0.0, style.radius - bw), qMax(0.0, style.radius - bw));
+        painter.fillPath(ring, style.border);
+    }
     painter.restore();
 }
 
