@@ -129,18 +129,23 @@ public:
         frame->reload();
         QElapsedTimer clock;
         clock.start();
-        while (frame->state() == ReadingView::State::Loading && clock.elapsed() < 20000)
+        // The longest the window went without turning its event loop: the reply's
+        // decoding and layout happen inside one turn. qWait(1) turns it about once a
+        // millisecond, so a long wait is a blocked window.
+        QElapsedTimer turn;
+        turn.start();
+        qint64 longest = 0;
+        auto spin = [&] {
             QTest::qWait(1);
+            longest = std::max(longest, turn.restart());
+        };
+        while (frame->state() == ReadingView::State::Loading && clock.elapsed() < 20000)
+            spin();
         if (frame->state() == ReadingView::State::Loading) return fail(label, "still loading after 20 s");
-        // What one layout of this reply costs the window (the builder runs again on it).
-        QElapsedTimer build;
-        build.start();
-        frame->rebuild();
-        QCoreApplication::sendPostedEvents();
-        const qint64 ms = build.elapsed();
-        if (ms > 100) ++stats.over100ms;
-        if (ms > stats.slowestMs) {
-            stats.slowestMs = ms;
+        spin(); // the layout the new content asked for
+        if (longest > 100) ++stats.over100ms;
+        if (longest > stats.slowestMs) {
+            stats.slowestMs = longest;
             stats.slowest = label;
         }
         return true;
@@ -245,7 +250,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
 
-    std::printf("tried %lld inputs in %.1f s; %lld frames ended wrongly; layouts over 100 ms: %d; "
+    std::printf("tried %lld inputs in %.1f s; %lld frames ended wrongly; turns over 100 ms: %d; "
                 "slowest %lld ms (%s)\n",
                 stats.tried, clock.elapsed() / 1000.0, stats.failedFrames, stats.over100ms, stats.slowestMs,
                 qPrintable(stats.slowest));
