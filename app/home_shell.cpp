@@ -229,8 +229,14 @@ void HomeShell::ensureScreen(int index) {
 }
 
 void HomeShell::buildRemainingScreens() {
-    for (int i = 0; i < kTabCount; ++i)
+    // One tab per turn of the event loop, so the shown tab's reading, arriving
+    // meanwhile, is laid out without waiting for all the others.
+    for (int i = 0; i < kTabCount; ++i) {
+        if (built[i]) continue;
         ensureScreen(i);
+        QTimer::singleShot(0, this, &HomeShell::buildRemainingScreens);
+        return;
+    }
 }
 
 QWidget* HomeShell::screen(int index) {
