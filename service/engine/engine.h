@@ -54,6 +54,9 @@ Json kundli(const Birth& birth, Lang lang);
 // Same, with "now" given (running dasha, Sade Sati); the overload above uses the clock.
 Json kundli(const Birth& birth, Lang lang, std::int64_t nowUnixSeconds);
 Json panchang(Date day, const Place& place, Lang lang, std::int64_t nowUnixSeconds);
+// The same reply as compact JSON text (invalid UTF-8 replaced), written from the cached
+// day without copying it; what the server sends.
+std::string panchangText(Date day, const Place& place, Lang lang, std::int64_t nowUnixSeconds);
 // `days` from 1 to 90. Unknown activity or out-of-range days -> BadInput.
 Json muhurta(const std::string& activity, Date start, int days, const Place& place, Lang lang);
 

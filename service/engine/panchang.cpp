@@ -269,30 +269,35 @@ LruCache<DayReply>& replyCache() {
     return c;
 }
 
-void markCurrent(Json& list, const std::vector<Span>& spans, double now) {
+// The clock's marks for one request, kept apart from the cached day so the reply
+// can be written without copying it.
+struct Marks {
+    static constexpr std::array<const char*, 5> kLists{"muhurta_slots", "horas", "choghadiya", "choghadiya_night",
+                                                       "lagna_tl"};
+    std::array<std::vector<std::size_t>, 5> current; // per list: the items running now
+    std::vector<std::pair<std::string, Json>> set;   // members of "p" set for this request, in order
+    int today = 0;                                   // day of the shown month to mark, or 0
+    Json place;
+};
+
+std::vector<std::size_t> runningNow(const Json& list, const std::vector<Span>& spans, double now) {
+    std::vector<std::size_t> out;
     for (std::size_t i = 0; i < spans.size() && i < list.size(); ++i)
-        if (spans[i].contains(now)) list[i]["current"] = true;
+        if (spans[i].contains(now)) out.push_back(i);
+    return out;
 }
 
-} // namespace
-
-Json panchang(Date d, const Place& place, Lang lang, std::int64_t nowUnixSeconds) {
-    std::string key = tb::isoDate(d) + "|" + tb::placeKey(place) + (lang == Lang::Hi ? "|hi" : "|en");
-    auto reply = replyCache().get(key);
-    if (!reply) {
-        reply = buildDay(d, place, lang);
-        replyCache().put(key, reply);
-    }
-    const Facts& f = *reply->facts;
-    const double now = tb::jdFromUnix(nowUnixSeconds);
+Marks marksFor(const DayReply& reply, Date d, const Place& place, Lang lang, double now) {
+    const Facts& f = *reply.facts;
+    const Json& p = reply.p;
     Ctx c{f, lang, now};
-    Json p = reply->p;
-
-    markCurrent(p["muhurta_slots"], reply->slots, now);
-    markCurrent(p["horas"], reply->horas, now);
-    markCurrent(p["choghadiya"], reply->chog, now);
-    markCurrent(p["choghadiya_night"], reply->chogNight, now);
-    markCurrent(p["lagna_tl"], reply->lagna, now);
+    Marks m;
+    const std::array<const std::vector<Span>*, 5> spans{&reply.slots, &reply.horas, &reply.chog, &reply.chogNight,
+                                                        &reply.lagna};
+    for (std::size_t k = 0; k < Marks::kLists.size(); ++k) {
+        auto list = p.find(Marks::kLists[k]);
+        if (list != p.end()) m.current[k] = runningNow(*list, *spans[k], now);
+    }
 
     // The running nakshatra: at this moment when the shown day is running, else at sunrise.
     {
@@ -300,11 +305,11 @@ Json panchang(Date d, const Place& place, Lang lang, std::int64_t nowUnixSeconds
         const day::LimbSpan& nak = day::limbAt(f.nakshatras, at);
         eph::BodyPos moon = eph::body(eph::Moon, at);
         int pada = int(std::fmod(moon.lon, 360.0 / 27) / (360.0 / 108)) + 1;
-        p["nak_now"] = {{"name", names::nakshatra(nak.index, lang)},
-                        {"pada", pada},
-                        {"start", c.tOn(nak.start)},
-                        {"end", c.tOn(nak.end)},
-                        {"next", names::nakshatra(nak.index + 1, lang)}};
+        m.set.emplace_back("nak_now", Json{{"name", names::nakshatra(nak.index, lang)},
+                                           {"pada", pada},
+                                           {"start", c.tOn(nak.start)},
+                                           {"end", c.tOn(nak.end)},
+                                           {"next", names::nakshatra(nak.index + 1, lang)}});
     }
 
     // The judgement of this moment, from whichever Vedic day is running now.
@@ -314,10 +319,10 @@ Json panchang(Date d, const Place& place, Lang lang, std::int64_t nowUnixSeconds
         if (!h.span.contains(now)) continue;
         // Judged like its hora, plus anything that starts or ends around this minute.
         day::Judgement j = day::judge(nowFacts, Span{now, now + 1e-6}, h.lord, lang);
-        p["muhurta"] = {{"band", j.band},
-                        {"verdict", j.verdict},
-                        {"score", j.score},
-                        {"factors", factorsJson(j.factors)}};
+        m.set.emplace_back("muhurta", Json{{"band", j.band},
+                                           {"verdict", j.verdict},
+                                           {"score", j.score},
+                                           {"factors", factorsJson(j.factors)}});
         // The next good hours, running on into the following Vedic day when needed.
         Json next = Json::array();
         auto collect = [&](const Facts& from) {
@@ -333,16 +338,116 @@ Json panchang(Date d, const Place& place, Lang lang, std::int64_t nowUnixSeconds
         collect(nowFacts);
         if (next.size() < 3)
             if (auto after = factsIfAny(tb::addDays(nowFacts.date, 1), place, day::Depth::Full)) collect(*after);
-        p["muhurta_next"] = std::move(next);
+        m.set.emplace_back("muhurta_next", std::move(next));
         break;
     }
 
+    tb::LocalTime today = tb::toLocal(now, f.clock);
+    if (today.date.y == d.y && today.date.m == d.m) m.today = today.date.d;
+    m.place = {{"name", place.name}, {"lat", place.lat}, {"lon", place.lon}, {"tz", f.offset}};
+    return m;
+}
+
+std::shared_ptr<const DayReply> dayReply(Date d, const Place& place, Lang lang) {
+    std::string key = tb::isoDate(d) + "|" + tb::placeKey(place) + (lang == Lang::Hi ? "|hi" : "|en");
+    auto reply = replyCache().get(key);
+    if (!reply) {
+        reply = buildDay(d, place, lang);
+        replyCache().put(key, reply);
+    }
+    return reply;
+}
+
+std::string text(const Json& value) {
+    // Replace rather than throw on text that is not UTF-8: a reply must always go out.
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+} // namespace
+
+Json panchang(Date d, const Place& place, Lang lang, std::int64_t nowUnixSeconds) {
+    auto reply = dayReply(d, place, lang);
+    const Marks m = marksFor(*reply, d, place, lang, tb::jdFromUnix(nowUnixSeconds));
+    Json p = reply->p;
+    for (std::size_t k = 0; k < Marks::kLists.size(); ++k)
+        for (std::size_t i : m.current[k])
+            p[Marks::kLists[k]][i]["current"] = true;
+    for (const auto& [key, value] : m.set)
+        p[key] = value;
     Json out;
     out["p"] = std::move(p);
     out["cal"] = reply->cal;
-    tb::LocalTime today = tb::toLocal(now, f.clock);
-    if (today.date.y == d.y && today.date.m == d.m) out["cal"]["days"][today.date.d - 1]["today"] = true;
-    out["place"] = {{"name", place.name}, {"lat", place.lat}, {"lon", place.lon}, {"tz", f.offset}};
+    if (m.today > 0) out["cal"]["days"][m.today - 1]["today"] = true;
+    out["place"] = m.place;
+    return out;
+}
+
+std::string panchangText(Date d, const Place& place, Lang lang, std::int64_t nowUnixSeconds) {
+    auto reply = dayReply(d, place, lang);
+    const Marks m = marksFor(*reply, d, place, lang, tb::jdFromUnix(nowUnixSeconds));
+    const Json& cal = reply->cal;
+    const auto days = cal.find("days");
+    if (!reply->p.is_object() || !cal.is_object() ||
+        (m.today > 0 && (days == cal.end() || !days->is_array() || days->size() < std::size_t(m.today))))
+        return text(panchang(d, place, lang, nowUnixSeconds));
+
+    // The same text as panchang(...).dump(), written from the cached day without
+    // copying it: only the items that carry a mark are copied.
+    std::string out = "{\"p\":{";
+    bool first = true;
+    auto member = [&](const std::string& key) {
+        if (!first) out += ',';
+        first = false;
+        out += text(Json(key));
+        out += ':';
+    };
+    auto marked = [&](const Json& list, const std::vector<std::size_t>& items, const char* flag) {
+        out += '[';
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i) out += ',';
+            if (std::find(items.begin(), items.end(), i) == items.end()) {
+                out += text(list[i]);
+                continue;
+            }
+            Json item = list[i];
+            item[flag] = true;
+            out += text(item);
+        }
+        out += ']';
+    };
+    std::vector<bool> written(m.set.size(), false);
+    for (const auto& [key, value] : reply->p.items()) {
+        member(key);
+        auto set = std::find_if(m.set.begin(), m.set.end(), [&key](const auto& s) { return s.first == key; });
+        if (set != m.set.end()) {
+            written[std::size_t(set - m.set.begin())] = true;
+            out += text(set->second);
+            continue;
+        }
+        auto list = std::find(Marks::kLists.begin(), Marks::kLists.end(), key);
+        if (list != Marks::kLists.end() && !m.current[std::size_t(list - Marks::kLists.begin())].empty() &&
+            value.is_array())
+            marked(value, m.current[std::size_t(list - Marks::kLists.begin())], "current");
+        else
+            out += text(value);
+    }
+    for (std::size_t i = 0; i < m.set.size(); ++i)
+        if (!written[i]) {
+            member(m.set[i].first);
+            out += text(m.set[i].second);
+        }
+    out += "},\"cal\":{";
+    first = true;
+    for (const auto& [key, value] : cal.items()) {
+        member(key);
+        if (key == "days" && m.today > 0)
+            marked(value, {std::size_t(m.today - 1)}, "today");
+        else
+            out += text(value);
+    }
+    out += "},\"place\":";
+    out += text(m.place);
+    out += '}';
     return out;
 }
 

@@ -89,7 +89,8 @@ void HttpService::installRoutes() {
                 const auto d = fields.find("d");
                 const engine::Date day = d == fields.end() ? todayIst(now) : parseDate(d->second);
                 const engine::Place place = parsePlace(fields, *cities);
-                sendJson(res, 200, engine::panchang(day, place, parseLang(fields), now));
+                res.status = 200;
+                res.set_content(engine::panchangText(day, place, parseLang(fields), now), "application/json");
             }));
 
     svr.Get(base + "/muhurta", guarded([this](const httplib::Request& req, httplib::Response& res) {

@@ -434,6 +434,50 @@ private slots:
     }
 
     // The Diwali page of the same almanac gives Pradosh Kaal 17:46 to 20:18 for New Delhi.
+    // The server writes the reply from the cached day; it must be the very text of
+    // the reply built as JSON, marks of the running moment included.
+    void panchangTextIsTheReply_data() {
+        QTest::addColumn<QString>("day");
+        QTest::addColumn<QString>("at"); // UTC
+        QTest::addColumn<bool>("hindi");
+        QTest::addColumn<bool>("london");
+        QTest::addColumn<int>("runningHoras"); // marked "current"
+        QTest::addColumn<int>("today");        // the day of the month marked "today", or 0
+        QTest::newRow("the day running, midday") << "2026-12-15" << "2026-12-15T06:30:00" << false << false << 1 << 15;
+        QTest::newRow("before sunrise, Hindi") << "2026-12-16" << "2026-12-15T23:40:00" << true << false << 0 << 16;
+        QTest::newRow("a later day, same month") << "2026-12-20" << "2026-12-15T12:00:00" << false << false << 0 << 15;
+        QTest::newRow("another month") << "2025-03-29" << "2026-12-15T12:00:00" << false << true << 0 << 0;
+        QTest::newRow("London, its evening") << "2025-03-29" << "2025-03-29T19:05:00" << false << true << 1 << 29;
+    }
+    void panchangTextIsTheReply() {
+        QFETCH(QString, day);
+        QFETCH(QString, at);
+        QFETCH(bool, hindi);
+        QFETCH(bool, london);
+        QFETCH(int, runningHoras);
+        QFETCH(int, today);
+        const Place place = london ? Place{"London", 51.5074, -0.1278, "Europe/London", 0} : delhi;
+        const Lang lang = hindi ? Lang::Hi : Lang::En;
+        const std::int64_t now = QDateTime::fromString(at, Qt::ISODate).toUTC().toSecsSinceEpoch();
+        const Date d = parseIso(day);
+        // Twice: the first call builds the cached day, the second writes from it.
+        for (int i = 0; i < 2; ++i) {
+            const Json built = panchang(d, place, lang, now);
+            const std::string written = panchangText(d, place, lang, now);
+            QCOMPARE(QString::fromStdString(written),
+                     QString::fromStdString(built.dump(-1, ' ', false, Json::error_handler_t::replace)));
+        }
+        const Json reply = Json::parse(panchangText(d, place, lang, now));
+        int running = 0;
+        for (const Json& h : reply["p"]["horas"])
+            running += h.value("current", false) ? 1 : 0;
+        QCOMPARE(running, runningHoras);
+        int marked = 0;
+        for (const Json& cell : reply["cal"]["days"])
+            if (cell.value("today", false)) marked = cell.value("day", 0);
+        QCOMPARE(marked, today);
+    }
+
     void pradoshOfDiwali2025() {
         Json p = panchang({2025, 10, 20}, delhi, Lang::En, 0)["p"];
         QVERIFY(std::abs(minutesOf(p["pradosh"][0]) - minutesOf(std::string("17:46"))) <= 3);

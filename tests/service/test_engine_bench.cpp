@@ -1,4 +1,5 @@
-// Timings of the engine's readings (figures only; speed never fails a run).
+// Timings of the engine's readings (figures only; speed never fails a run). The
+// Panchang is timed as the server answers it: the reply's text.
 // Run with -median 9 or -iterations N for steadier numbers.
 //
 // The engine caches days and replies. A benchmark that claims cold work must ask for
@@ -37,9 +38,9 @@ class BenchEngine : public QObject {
 private slots:
     // The same day and place again: a cached reply, what a busy server mostly answers.
     void panchangCached() {
-        panchang({2026, 12, 15}, delhi, Lang::En, now);
+        panchangText({2026, 12, 15}, delhi, Lang::En, now);
         QBENCHMARK {
-            panchang({2026, 12, 15}, delhi, Lang::En, now);
+            panchangText({2026, 12, 15}, delhi, Lang::En, now);
         }
     }
 
@@ -49,7 +50,7 @@ private slots:
         static long n = 0;
         QBENCHMARK {
             ++n;
-            panchang(nthDay(n), placeFor(n, 180000), Lang::En, now);
+            panchangText(nthDay(n), placeFor(n, 180000), Lang::En, now);
         }
     }
 
@@ -59,7 +60,7 @@ private slots:
         QBENCHMARK {
             ++n;
             const long month = n % 6000; // 1850-01 .. 2349-12
-            panchang({int(1850 + month / 12), int(1 + month % 12), 15}, placeFor(n, 6000), Lang::En, now);
+            panchangText({int(1850 + month / 12), int(1 + month % 12), 15}, placeFor(n, 6000), Lang::En, now);
         }
     }
 
