@@ -79,6 +79,22 @@ private slots:
             QVERIFY(r.path() != "/api/v1/astro/consults"); // no account, no consultations asked
     }
 
+    // The hub lays out its lists whole on every render: a reply far longer than any
+    // real one is bounded like a reading.
+    void hugeListsAreBounded() {
+        QByteArray many = "{\"astrologers\":[";
+        for (int i = 1; i <= 5000; ++i)
+            many += (i > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(i) + ",\"name\":\"A" +
+                    QByteArray::number(i) + "\",\"online\":true,\"rate\":30}";
+        many += "]}";
+        server->on("/api/v1/astro/astrologers", ScriptedReply::json(200, many));
+        auto screen = loaded();
+        const QStringList texts = widgets::texts(screen.get());
+        QVERIFY(texts.contains(QStringLiteral("A1")));
+        QVERIFY(texts.contains(QStringLiteral("A200")));
+        QVERIFY(!texts.contains(QStringLiteral("A201")));
+    }
+
     void signedIn() {
         signIn(R"({"me":{"name":"Asha","balance":250}})");
         auto screen = loaded();
