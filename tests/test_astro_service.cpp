@@ -227,7 +227,8 @@ private slots:
     }
 
     void storedCopyStandsIn_data() {
-        // A status, "drop", "closed", a body cut by "fin", "rst" or a "stall", or an "html" 200.
+        // A status, "drop", "closed", a body cut by "fin", "rst" or a "stall", an "html" 200,
+        // or a "huge" one.
         QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("hasCopy");
         QTest::addColumn<int>("raised"); // -1: the copy comes back offline; -2: a fresh empty reading
@@ -242,6 +243,10 @@ private slots:
         QTest::newRow("not json with copy") << "html" << true << -1 << QString();
         QTest::newRow("body closed short without copy") << "fin" << false << 0 << kNoNetwork;
         QTest::newRow("not json without copy") << "html" << false << -2 << QString();
+        // A body past the size limit is never read to its end: the client stops at the
+        // limit (here the server would stall after it) and treats it as undecodable.
+        QTest::newRow("too long with copy") << "huge" << true << -1 << QString();
+        QTest::newRow("too long without copy") << "huge" << false << -2 << QString();
         QTest::newRow("422 ignores copy") << "422" << true << 422 << "Service says no";
         QTest::newRow("401 ignores copy") << "401" << true << 401 << "Service says no";
         QTest::newRow("503 without copy") << "503" << false << 503 << "Service says no";
@@ -263,6 +268,9 @@ private slots:
             if (++calls == 1 && hasCopy) return ScriptedReply::json(200, R"({"lagna":"Leo"})");
             if (cuts.contains(failure))
                 return ScriptedReply::cutShort(200, R"({"lagna":"Virgo","planets":[]})", 10, cuts[failure]);
+            if (failure == QLatin1String("huge"))
+                return ScriptedReply::cutShort(200, "{\"t\":\"" + QByteArray(reply::kMaxBytes + (4 << 20), 'x') + "\"}",
+                                               int(reply::kMaxBytes + (1 << 20)), ScriptedReply::Cut::Stall);
             if (failure == QLatin1String("html"))
                 return ScriptedReply::raw(200, "<html>Sign in to the network</html>",
                                           {{"Content-Type", "text/html"}});

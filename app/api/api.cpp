@@ -137,10 +137,21 @@ bool shorterThanDeclared(const QNetworkReply& reply, qsizetype received) {
 }
 
 // Waits for the reply; throws TransportError unless a whole HTTP reply arrived.
-QCoro::Task<Finished> finish(QNetworkReply* raw) {
+// A body longer than `limit` bytes (when not negative) is not read to its end: it
+// comes back empty, which decodes like any body that cannot be decoded, and a
+// hostile server cannot fill the memory.
+QCoro::Task<Finished> finish(QNetworkReply* raw, qint64 limit = -1) {
     QPointer<QNetworkReply> guard(raw);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         raw, [](QNetworkReply* r) { r->deleteLater(); });
+    auto tooLong = std::make_shared<bool>(false);
+    if (limit >= 0)
+        QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw, limit, tooLong](qint64 got, qint64 total) {
+            if (*tooLong || (got <= limit && total <= limit)) return;
+            *tooLong = true;
+            // From the event loop, not from inside the transport's own signal.
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
     const bool finished = co_await ReplyDone(raw);
     if (!finished || !guard) {
         // The manager deleted it; nothing of it is ours to free.
@@ -148,6 +159,7 @@ QCoro::Task<Finished> finish(QNetworkReply* raw) {
         throw TransportError(QStringLiteral("The request was cancelled."));
     }
     QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (*tooLong && status.isValid()) co_return Finished{status.toInt(), {}, {}};
     // A status line followed by a body cut by FIN, RST or the transfer time limit is no reply.
     if (!status.isValid() || connectionFailed(reply->error())) throw TransportError(reply->errorString());
     Finished out;
@@ -164,7 +176,7 @@ QCoro::Task<Finished> finish(QNetworkReply* raw) {
 QCoro::Task<ApiReply> Api::getReply(QString path, Query query) {
     QNetworkRequest req = request(uri(path, query), "application/json");
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    Finished done = co_await finish(client.get(req));
+    Finished done = co_await finish(client.get(req), reply::kMaxBytes);
     co_return decodeReply(done.status, done.body);
 }
 
@@ -172,7 +184,7 @@ QCoro::Task<ApiReply> Api::postReply(QString path, Json body) {
     QNetworkRequest req = request(uri(path), "application/json");
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-    Finished done = co_await finish(client.post(req, reply::dump(body)));
+    Finished done = co_await finish(client.post(req, reply::dump(body)), reply::kMaxBytes);
     co_return decodeReply(done.status, done.body);
 }
 
