@@ -27,10 +27,3 @@ void RequestGroup::abort() {
     for (const QPointer<QNetworkReply>& reply : open)
         if (reply && !reply->isFinished()) reply->abort();
 }
-
-int RequestGroup::open() const {
-    int n = 0;
-    for (const QPointer<QNetworkReply>& reply : replies)
-        if (reply && !reply->isFinished()) ++n;
-    return n;
-}

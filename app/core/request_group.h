@@ -15,7 +15,6 @@ public:
 
     // Ends every request of the group still in flight (their awaiters resume at once).
     void abort();
-    int open() const;
 
     // While one lives, every request made on this thread joins `group`. Requests are
     // made when a call starts, before its first wait, so a load begun here joins.

@@ -189,7 +189,6 @@ public:
     explicit Disclaimer(const QString& text, QWidget* parent = nullptr);
 };
 
-// One line of text cut with an ellipsis when too long (the full text in the tooltip).
 // A wrapping label that remembers its height for the last few widths. One layout
 // pass asks each label for the same widths several times, and every answer shapes
 // the whole text again.
@@ -212,6 +211,7 @@ private:
     mutable int nextSlot = 0;
 };
 
+// One line of text cut with an ellipsis when too long (the full text in the tooltip).
 class ElidedLabel : public QLabel {
     Q_OBJECT
 public:

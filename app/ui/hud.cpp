@@ -309,6 +309,7 @@ void paintHudBackground(QPainter& painter, QSize size, const HudBackgroundInputs
     // quarter of the size and stretched, which costs a sixteenth of the gradient work.
     // The grid lines stay sharp at full size.
     constexpr int kScale = 4;
+    const HudGrid grid = hudGrid(size);
     const QSize small(qMax(1, qCeil(w / kScale)), qMax(1, qCeil(h / kScale)));
     QImage smooth(small, QImage::Format_RGB32);
     {
@@ -318,7 +319,6 @@ void paintHudBackground(QPainter& painter, QSize size, const HudBackgroundInputs
         base.setColorAt(0, in.background);
         base.setColorAt(1, blendUnder(in.background, in.primary, in.dark ? 0.05 : 0.04));
         p.fillRect(QRectF(0, 0, w, h), base);
-        const HudGrid grid = hudGrid(size);
         auto glow = [&](QPointF centre, double radius, const QColor& color, double opacity) {
             if (radius <= 0) return;
             QRadialGradient g(centre, radius);
@@ -335,7 +335,6 @@ void paintHudBackground(QPainter& painter, QSize size, const HudBackgroundInputs
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(QRectF(0, 0, w, h), smooth);
 
-    const HudGrid grid = hudGrid(size);
     // One-pixel rectangles: the same pixels as aliased lines, without the stroker.
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QColor line = in.dark ? withOpacity(Qt::white, 0.035) : withOpacity(in.primary, 0.05);

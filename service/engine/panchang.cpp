@@ -424,10 +424,11 @@ std::string panchangText(Date d, const Place& place, Lang lang, std::int64_t now
             out += text(set->second);
             continue;
         }
-        auto list = std::find(Marks::kLists.begin(), Marks::kLists.end(), key);
-        if (list != Marks::kLists.end() && !m.current[std::size_t(list - Marks::kLists.begin())].empty() &&
-            value.is_array())
-            marked(value, m.current[std::size_t(list - Marks::kLists.begin())], "current");
+        const auto list = std::find(Marks::kLists.begin(), Marks::kLists.end(), key);
+        const std::vector<std::size_t>* running =
+            list == Marks::kLists.end() ? nullptr : &m.current[std::size_t(list - Marks::kLists.begin())];
+        if (running && !running->empty() && value.is_array())
+            marked(value, *running, "current");
         else
             out += text(value);
     }

@@ -89,8 +89,7 @@ void HttpService::installRoutes() {
                 const auto d = fields.find("d");
                 const engine::Date day = d == fields.end() ? todayIst(now) : parseDate(d->second);
                 const engine::Place place = parsePlace(fields, *cities);
-                res.status = 200;
-                res.set_content(engine::panchangText(day, place, parseLang(fields), now), "application/json");
+                sendJsonText(res, 200, engine::panchangText(day, place, parseLang(fields), now));
             }));
 
     svr.Get(base + "/muhurta", guarded([this](const httplib::Request& req, httplib::Response& res) {

@@ -19,10 +19,15 @@ inline std::int64_t nowUnixSeconds() {
         .count();
 }
 
-inline void sendJson(httplib::Response& res, int status, const engine::Json& body) {
+// A reply already written as JSON text.
+inline void sendJsonText(httplib::Response& res, int status, std::string body) {
     res.status = status;
+    res.set_content(std::move(body), "application/json");
+}
+
+inline void sendJson(httplib::Response& res, int status, const engine::Json& body) {
     // Replace rather than throw on text that is not UTF-8: a reply must always go out.
-    res.set_content(body.dump(-1, ' ', false, engine::Json::error_handler_t::replace), "application/json");
+    sendJsonText(res, status, body.dump(-1, ' ', false, engine::Json::error_handler_t::replace));
 }
 
 inline void sendError(httplib::Response& res, int status, const std::string& detail) {
