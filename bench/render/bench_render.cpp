@@ -1,6 +1,6 @@
 // How long the window takes to show a reading it already holds: the builder run on
-// a recorded reply, the layout and one paint, for the Kundli, the Panchang tab and
-// the largest report pages. A frame is 16 ms; prints figures, never fails on speed.
+// a recorded reply under the app's style sheet, the layout and one paint, for the
+// Kundli, the Panchang tab and the largest report pages. A frame is 16 ms; prints figures, never fails on speed.
 //   bench_render [runs=30]
 
 #include "i18n/i18n.h"
@@ -11,6 +11,7 @@
 #include "support/scripted_server.h"
 #include "support/test_context.h"
 #include "support/wait.h"
+#include "theme.h"
 #include "ui/view.h"
 
 #include <QApplication>
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
     initI18nNow(nullptr, QStringLiteral(":/assets/i18n.json"));
+    applyHudTheme(app, buildHudTheme(Brightness::Dark)); // the app's style sheet, as at start-up
 
     const std::vector<Page> pages = {
         {"kundli", "/api/v1/astro/kundli", [](AppContext& c) { return new PersonScreen(c, asha().id); },
@@ -89,13 +91,16 @@ int main(int argc, char** argv) {
         }
         std::vector<double> build, paint, total;
         for (int i = 0; i <= runs; ++i) {
+            // Updates wait until the build is done, so the page is painted once, as on screen.
+            screen->setUpdatesEnabled(false);
             QElapsedTimer clock;
             clock.start();
             frame->rebuild();
             QCoreApplication::sendPostedEvents();
             screen->layout()->activate();
             const double built = double(clock.nsecsElapsed()) / 1e6;
-            screen->grab(); // one full paint of what the user would see
+            screen->setUpdatesEnabled(true);
+            screen->repaint(); // one full paint of what the user would see
             const double all = double(clock.nsecsElapsed()) / 1e6;
             if (i == 0) continue; // warm-up: fonts and caches on first use
             build.push_back(built);
