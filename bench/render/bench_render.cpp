@@ -1,7 +1,7 @@
 // How long the window takes to show a reading it already holds: the builder run on
 // a recorded reply under the app's style sheet, the layout and one paint, for the
 // Kundli, the Panchang tab and the largest report pages. A frame is 16 ms; prints figures, never fails on speed.
-//   bench_render [runs=30]
+//   bench_render [runs=30]   (ASTRO_BENCH_SHOTS=DIR also saves each page)
 
 #include "i18n/i18n.h"
 #include "screens/deep_report_screen.h"
@@ -96,8 +96,12 @@ int main(int argc, char** argv) {
             QElapsedTimer clock;
             clock.start();
             frame->rebuild();
-            QCoreApplication::sendPostedEvents();
-            screen->layout()->activate();
+            // Layout requests travel up and scroll areas resize their content in turn:
+            // a few rounds let the page settle at its full height.
+            for (int round = 0; round < 4; ++round) {
+                QCoreApplication::sendPostedEvents();
+                screen->layout()->activate();
+            }
             const double built = double(clock.nsecsElapsed()) / 1e6;
             screen->setUpdatesEnabled(true);
             screen->repaint(); // one full paint of what the user would see
@@ -107,6 +111,9 @@ int main(int argc, char** argv) {
             paint.push_back(all - built);
             total.push_back(all);
         }
+        // With ASTRO_BENCH_SHOTS=DIR, each page is saved to compare before and after a change.
+        if (const QString shots = qEnvironmentVariable("ASTRO_BENCH_SHOTS"); !shots.isEmpty())
+            screen->grab().save(QStringLiteral("%1/%2.png").arg(shots, QLatin1String(page.name)));
         std::printf("%-14s %8lld %10.2f %10.2f %10.2f\n", page.name, static_cast<long long>(body.size()),
                     median(build), median(paint), median(total));
     }
