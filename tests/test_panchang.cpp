@@ -395,13 +395,19 @@ private slots:
                                      {"☾  Mars", "17:26 – 18:33", true}, {"Dhanu", "06:20 – 08:24", true},
                                      {"Makara", "08:24 – 10:08", false}};
         for (int i = 0; i < rows.size(); ++i) {
-            QVERIFY2(widgets::hasText(rows[i], expected[i].label), qPrintable(expected[i].label));
-            QVERIFY(widgets::hasText(rows[i], expected[i].range));
+            QCOMPARE(rows[i]->label(), expected[i].label);
+            QCOMPARE(rows[i]->range(), expected[i].range);
             QCOMPARE(rows[i]->isCurrent(), expected[i].current);
             QCOMPARE(widgets::hasText(rows[i], "Now"), expected[i].current);
         }
-        QCOMPARE(widgets::textColour(widgets::label(rows[0], "Amrit")).rgba(), palette::green);
-        QCOMPARE(widgets::textColour(widgets::label(rows[1], "Kaal")).rgba(), palette::red);
+        QCOMPARE(rows[0]->labelColor().rgba(), palette::green);
+        QCOMPARE(rows[1]->labelColor().rgba(), palette::red);
+        // Painted rows still take the room their texts need.
+        for (TimedRow* row : rows) {
+            const QSize label = oneLineSize(hudFont(14, 700), row->label());
+            QVERIFY(row->width() >= label.width() + oneLineSize(textFont(TextStyle::BodyMedium), row->range()).width());
+            QVERIFY(row->height() >= label.height());
+        }
     }
 
     void monthCalendar() {

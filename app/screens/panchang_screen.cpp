@@ -252,32 +252,78 @@ void HoraBlock::keyPressEvent(QKeyEvent* event) {
 
 // ---- TimedRow
 
+namespace {
+constexpr QMargins kRowMargins(8, 5, 8, 5);
+constexpr int kRowSpacing = 8;
+} // namespace
+
 TimedRow::TimedRow(const QString& label, const QString& range, bool current, std::optional<QColor> color,
                    QWidget* parent)
-    : QFrame(parent), now(current) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 5, 8, 5);
-    row->setSpacing(8);
-    auto* name = new QLabel(label);
-    name->setFont(hudFont(14, 700));
-    setTextColor(name, color.value_or(colors().onSurface));
-    row->addWidget(name, 1);
-    auto* span = new QLabel(range);
-    span->setFont(textFont(TextStyle::BodyMedium));
-    setTextColor(span, colors().onSurface);
-    span->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->addWidget(span, 0, Qt::AlignRight);
-    if (current) row->addWidget(new Tag(t("Now"), QColor(palette::gold)), 0, Qt::AlignVCenter);
+    : QFrame(parent), now(current), name(label), span(range), nameColor(color.value_or(colors().onSurface)),
+      nameFont(hudFont(14, 700)), spanFont(textFont(TextStyle::BodyMedium)) {
+    if (current) nowTag = new Tag(t("Now"), QColor(palette::gold), this);
+    setAccessibleName(current ? QStringList{label, range, t("Now")}.join(QStringLiteral(", "))
+                              : label + QStringLiteral(", ") + range);
+}
+
+QSize TimedRow::sizeHint() const {
+    const QSize n = oneLineSize(nameFont, name);
+    const QSize s = oneLineSize(spanFont, span);
+    int w = n.width() + kRowSpacing + s.width();
+    int h = qMax(n.height(), s.height());
+    if (nowTag) {
+        const QSize tag = nowTag->sizeHint();
+        w += kRowSpacing + tag.width();
+        h = qMax(h, tag.height());
+    }
+    return QSize(w, h).grownBy(kRowMargins);
+}
+
+QSize TimedRow::minimumSizeHint() const {
+    return sizeHint();
+}
+
+TimedRow::Geometry TimedRow::geometryFor(QRect box) const {
+    // As a row layout would place them: the range and the tag at their natural
+    // widths on the right, the label taking the rest; all centred vertically.
+    const QRect content = box.marginsRemoved(kRowMargins);
+    Geometry g;
+    int right = content.right() + 1;
+    if (nowTag) {
+        const QSize tag = nowTag->sizeHint();
+        g.tag = QRect(right - tag.width(), content.y() + (content.height() - tag.height()) / 2, tag.width(),
+                      tag.height());
+        right = g.tag.x() - kRowSpacing;
+    }
+    const int spanWidth = oneLineSize(spanFont, span).width();
+    g.span = QRect(right - spanWidth, content.y(), spanWidth, content.height());
+    g.name = QRect(content.x(), content.y(), qMax(0, g.span.x() - kRowSpacing - content.x()), content.height());
+    return g;
+}
+
+void TimedRow::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    if (nowTag) nowTag->setGeometry(geometryFor(rect()).tag);
 }
 
 void TimedRow::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
     if (now) {
-        QPainter p(this);
+        p.save();
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(withOpacity(QColor(palette::gold), 0.7), 1));
         p.setBrush(withOpacity(QColor(palette::gold), 0.14));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        p.restore();
     }
+    const Geometry g = geometryFor(rect());
+    p.setFont(nameFont);
+    p.setPen(nameColor);
+    p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs, name);
+    p.setFont(spanFont);
+    p.setPen(colors().onSurface);
+    p.drawText(g.span, Qt::AlignRight | Qt::AlignVCenter | Qt::TextExpandTabs, span);
+    p.end();
     QFrame::paintEvent(event);
 }
 

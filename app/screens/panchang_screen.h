@@ -92,18 +92,38 @@ private:
 };
 
 // A Choghadiya, hora or lagna row: label, range, "Now" and a gold frame when current.
+// Painted rather than built from labels: a day shows some fifty of these rows.
 class TimedRow : public QFrame {
     Q_OBJECT
 public:
     TimedRow(const QString& label, const QString& range, bool current, std::optional<QColor> color,
              QWidget* parent = nullptr);
     bool isCurrent() const { return now; }
+    QString label() const { return name; }
+    QString range() const { return span; }
+    QColor labelColor() const { return nameColor; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct Geometry {
+        QRect name;
+        QRect span;
+        QRect tag;
+    };
+    Geometry geometryFor(QRect box) const;
+
     bool now;
+    QString name;
+    QString span;
+    QColor nameColor;
+    QFont nameFont;
+    QFont spanFont;
+    class Tag* nowTag = nullptr;
 };
 
 // One day of the month calendar.

@@ -244,6 +244,10 @@ protected:
 // Gives a widget's text (labels, buttons) a colour through its palette.
 void setTextColor(QWidget* widget, const QColor& color);
 
+// The size a label asks for to show `text` on one line in `font`; for widgets that
+// paint their texts in place of child labels.
+QSize oneLineSize(const QFont& font, const QString& text);
+
 // A section heading in the label style (upper case, muted).
 QLabel* smallTitle(const QString& text, QWidget* parent = nullptr);
 // A label in a text style of the look.

@@ -12,6 +12,7 @@
 #include "support/test_context.h"
 #include "support/wait.h"
 #include "theme.h"
+#include "ui/common.h"
 #include "ui/view.h"
 
 #include <QApplication>
@@ -112,8 +113,13 @@ int main(int argc, char** argv) {
             total.push_back(all);
         }
         // With ASTRO_BENCH_SHOTS=DIR, each page is saved to compare before and after a change.
-        if (const QString shots = qEnvironmentVariable("ASTRO_BENCH_SHOTS"); !shots.isEmpty())
-            screen->grab().save(QStringLiteral("%1/%2.png").arg(shots, QLatin1String(page.name)));
+        if (const QString shots = qEnvironmentVariable("ASTRO_BENCH_SHOTS"); !shots.isEmpty()) {
+            const QString file = QStringLiteral("%1/%2").arg(shots, QLatin1String(page.name));
+            screen->grab().save(file + QStringLiteral(".png"));
+            // The whole page, below the fold too.
+            for (CardsPage* cards : screen->findChildren<CardsPage*>())
+                if (cards->isVisible()) cards->column()->grab().save(file + QStringLiteral("_page.png"));
+        }
         std::printf("%-14s %8lld %10.2f %10.2f %10.2f\n", page.name, static_cast<long long>(body.size()),
                     median(build), median(paint), median(total));
     }
