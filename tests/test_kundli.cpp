@@ -272,16 +272,16 @@ private slots:
         QCOMPARE(table->rowCount(), 4);
         const QStringList header{"Planet", "Sign", "Degree", "House", "Nakshatra"};
         for (int c = 0; c < 5; ++c)
-            QCOMPARE(table->cell(0, c)->text(), header[c]);
-        QCOMPARE(table->cell(1, 2)->text(), QStringLiteral("7°"));
-        QCOMPARE(table->cell(2, 2)->text(), QStringLiteral("7.46°"));
-        QCOMPARE(table->cell(3, 2)->text(), QStringLiteral("—°"));
-        QCOMPARE(table->cell(1, 3)->text(), QStringLiteral("1"));
-        QCOMPARE(table->cell(3, 3)->text(), QStringLiteral("9"));
-        QCOMPARE(table->cell(3, 4)->text(), QString());
-        QCOMPARE(table->cell(3, 0)->text(), QStringLiteral("Rahu (R)"));
-        QCOMPARE(widgets::textColour(table->cell(3, 0)).rgba(), palette::amber);
-        QVERIFY(widgets::textColour(table->cell(1, 0)).rgba() != palette::amber);
+            QCOMPARE(table->cellText(0, c), header[c]);
+        QCOMPARE(table->cellText(1, 2), QStringLiteral("7°"));
+        QCOMPARE(table->cellText(2, 2), QStringLiteral("7.46°"));
+        QCOMPARE(table->cellText(3, 2), QStringLiteral("—°"));
+        QCOMPARE(table->cellText(1, 3), QStringLiteral("1"));
+        QCOMPARE(table->cellText(3, 3), QStringLiteral("9"));
+        QCOMPARE(table->cellText(3, 4), QString());
+        QCOMPARE(table->cellText(3, 0), QStringLiteral("Rahu (R)"));
+        QCOMPARE(table->cellColor(3, 0).rgba(), palette::amber);
+        QVERIFY(table->cellColor(1, 0).rgba() != palette::amber);
 
         // Narrow: the table scrolls sideways inside its card instead of squeezing.
         v->show();

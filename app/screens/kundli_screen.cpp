@@ -17,6 +17,7 @@
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -322,30 +323,87 @@ QCoro::Task<> PersonScreen::confirmDelete() {
 
 // ---- PlanetsTable
 
-namespace {
-
-// The grid of the table, with a faint line under the header and every row.
-class TableGrid : public QWidget {
+// The cells of the table, painted: a chart has some fifty of them. Columns keep
+// their natural width and the spare room goes to the right; a faint line runs
+// under the header and every row.
+class PlanetsGrid : public QWidget {
 public:
-    explicit TableGrid(QGridLayout* grid) : grid(grid) { setLayout(grid); }
+    struct Cell {
+        QString text;
+        QFont font;
+        QColor color;
+    };
+
+    void addRow(QList<Cell> row) {
+        rows << std::move(row);
+        measure();
+    }
+    const Cell* cell(int row, int column) const {
+        if (row < 0 || row >= rows.size() || column < 0 || column >= rows[row].size()) return nullptr;
+        return &rows[row][column];
+    }
+    int rowCount() const { return int(rows.size()); }
+    QSize sizeHint() const override { return natural; }
+    QSize minimumSizeHint() const override { return natural; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setPen(QPen(withOpacity(colors().outline, 0.7), 1));
-        for (int r = 0; r < grid->rowCount() - 1; ++r) {
-            const QRect cell = grid->cellRect(r, 0);
-            if (!cell.isValid()) continue;
-            const int y = cell.bottom() + grid->verticalSpacing() / 2 + 1;
-            p.drawLine(0, y, width(), y);
+        int y = 0;
+        for (int r = 0; r + 1 < rows.size(); ++r) {
+            y += heights[r];
+            p.drawLine(0, y + kRowGap / 2, width(), y + kRowGap / 2);
+            y += kRowGap;
+        }
+        y = 0;
+        for (int r = 0; r < rows.size(); ++r) {
+            int x = 0;
+            for (int c = 0; c < rows[r].size(); ++c) {
+                const Cell& cell = rows[r][c];
+                const QRect box(x, y, widths[c], heights[r]);
+                const QRect at = QStyle::alignedRect(Qt::LeftToRight, kAlign[c] | Qt::AlignVCenter,
+                                                     oneLineSize(cell.font, cell.text), box);
+                p.setFont(cell.font);
+                p.setPen(cell.color);
+                p.drawText(at, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs, cell.text);
+                x += widths[c] + kColumnGap;
+            }
+            y += heights[r] + kRowGap;
         }
     }
 
 private:
-    QGridLayout* grid;
-};
+    static constexpr int kColumnGap = 32;
+    static constexpr int kRowGap = 16;
+    // Numeric columns sit at the end of their cell.
+    static constexpr Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight,
+                                               Qt::AlignLeft};
 
-} // namespace
+    void measure() {
+        const QList<Cell>& row = rows.last();
+        int height = 0;
+        for (int c = 0; c < row.size(); ++c) {
+            const QSize size = oneLineSize(row[c].font, row[c].text);
+            if (widths.size() <= c) widths << 0;
+            widths[c] = qMax(widths[c], size.width());
+            height = qMax(height, size.height());
+        }
+        heights << height;
+        int w = 0;
+        for (int width : widths)
+            w += width + kColumnGap;
+        int h = 0;
+        for (int height : heights)
+            h += height + kRowGap;
+        natural = QSize(qMax(0, w - kColumnGap), qMax(0, h - kRowGap));
+    }
+
+    QList<QList<Cell>> rows;
+    QList<int> widths;
+    QList<int> heights;
+    QSize natural;
+};
 
 PlanetsTable::PlanetsTable(const Json& planets, QWidget* parent) : QScrollArea(parent) {
     setFrameShape(QFrame::NoFrame);
@@ -355,49 +413,45 @@ PlanetsTable::PlanetsTable(const Json& planets, QWidget* parent) : QScrollArea(p
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
 
-    auto* layout = new QGridLayout;
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setHorizontalSpacing(32);
-    layout->setVerticalSpacing(16);
-    const char* headers[] = {textKey("Planet"), textKey("Sign"), textKey("Degree"), textKey("House"),
-                             textKey("Nakshatra")};
-    // Numeric columns sit at the end of their cell.
-    const Qt::Alignment align[] = {Qt::AlignLeft, Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight,
-                                   Qt::AlignLeft};
-    for (int col = 0; col < 5; ++col) {
-        auto* label = styledLabel(t(headers[col]), TextStyle::LabelMedium);
-        label->setWordWrap(false);
-        layout->addWidget(label, 0, col, align[col] | Qt::AlignVCenter);
-    }
-    rows = 1;
+    grid = new PlanetsGrid;
+    const QFont headerFont = textFont(TextStyle::LabelMedium);
+    const QColor headerColor = textColor(TextStyle::LabelMedium);
+    QList<PlanetsGrid::Cell> header;
+    for (const char* key : {textKey("Planet"), textKey("Sign"), textKey("Degree"), textKey("House"),
+                            textKey("Nakshatra")})
+        header << PlanetsGrid::Cell{t(key), headerFont, headerColor};
+    grid->addRow(header);
+    const QFont body = textFont(TextStyle::BodyMedium);
+    const QColor bodyColor = textColor(TextStyle::BodyMedium);
+    QFont bold = body;
+    bold.setWeight(QFont::Bold);
     for (const Json& planet : reply::list(planets)) {
         const bool retro = reply::flagAt(planet, "retro");
         QString name = t(reply::textAt(planet, "name"));
         if (retro) name += QStringLiteral(" (R)");
-        auto* nameLabel = boldLabel(name);
-        if (retro) setTextColor(nameLabel, QColor(palette::amber));
-        const QString cells[] = {name, reply::textAt(planet, "sign"),
-                                 fmtNum(reply::at(planet, "deg"), 2) + QStringLiteral("°"),
-                                 reply::textAt(planet, "house"), reply::textAt(planet, "nakshatra")};
-        for (int col = 0; col < 5; ++col) {
-            QLabel* label = col == 0 ? nameLabel : styledLabel(cells[col], TextStyle::BodyMedium);
-            label->setWordWrap(false);
-            layout->addWidget(label, rows, col, align[col] | Qt::AlignVCenter);
-        }
-        ++rows;
+        grid->addRow({{name, bold, retro ? QColor(palette::amber) : bodyColor},
+                      {reply::textAt(planet, "sign"), body, bodyColor},
+                      {fmtNum(reply::at(planet, "deg"), 2) + QStringLiteral("°"), body, bodyColor},
+                      {reply::textAt(planet, "house"), body, bodyColor},
+                      {reply::textAt(planet, "nakshatra"), body, bodyColor}});
     }
-    // Columns keep their natural width; the spare room goes to the right.
-    layout->setColumnStretch(5, 1);
-    grid = new TableGrid(layout);
     grid->setAutoFillBackground(false);
     setWidget(grid);
     fitHeight();
 }
 
-QLabel* PlanetsTable::cell(int row, int column) const {
-    auto* layout = static_cast<QGridLayout*>(grid->layout());
-    QLayoutItem* item = layout->itemAtPosition(row, column);
-    return item ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+QString PlanetsTable::cellText(int row, int column) const {
+    const PlanetsGrid::Cell* cell = grid->cell(row, column);
+    return cell ? cell->text : QString();
+}
+
+QColor PlanetsTable::cellColor(int row, int column) const {
+    const PlanetsGrid::Cell* cell = grid->cell(row, column);
+    return cell ? cell->color : QColor();
+}
+
+int PlanetsTable::rowCount() const {
+    return grid->rowCount();
 }
 
 QSize PlanetsTable::sizeHint() const {

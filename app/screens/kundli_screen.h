@@ -122,9 +122,10 @@ class PlanetsTable : public QScrollArea {
     Q_OBJECT
 public:
     explicit PlanetsTable(const Json& planets, QWidget* parent = nullptr);
-    // The cell label at a row (0 = header) and column, or null.
-    QLabel* cell(int row, int column) const;
-    int rowCount() const { return rows; }
+    // The text and colour of the cell at a row (0 = header) and column; empty when none.
+    QString cellText(int row, int column) const;
+    QColor cellColor(int row, int column) const;
+    int rowCount() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -134,8 +135,7 @@ protected:
 private:
     void fitHeight();
 
-    QWidget* grid;
-    int rows = 0;
+    class PlanetsGrid* grid;
 };
 
 // One Mahadasha row; the running period is framed in gold.

@@ -21,6 +21,7 @@
 #include <QLayout>
 #include <QTest>
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -40,6 +41,13 @@ struct Page {
 
 template <class S> std::function<ReadingView*(QWidget*)> frameOf() {
     return [](QWidget* w) { return static_cast<S*>(w)->frame(); };
+}
+
+// The main thread's CPU time: steadier than wall time on a shared machine.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> v) {
@@ -67,7 +75,7 @@ int main(int argc, char** argv) {
          frameOf<DeepReportScreen>()},
     };
 
-    std::printf("%-14s %8s %10s %10s %10s\n", "page", "bytes", "build ms", "paint ms", "total ms");
+    std::printf("%-14s %8s %10s %10s %10s %10s\n", "page", "bytes", "build ms", "paint ms", "total ms", "cpu ms");
     ScriptedServer server;
     for (const Page& page : pages) {
         QFile file(QStringLiteral(ASTRO_CORPUS_DIR "/%1.json").arg(QLatin1String(page.name)));
@@ -90,12 +98,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_render: %s never showed its reading\n", page.name);
             return 1;
         }
-        std::vector<double> build, paint, total;
+        std::vector<double> build, paint, total, cpu;
         for (int i = 0; i <= runs; ++i) {
             // Updates wait until the build is done, so the page is painted once, as on screen.
             screen->setUpdatesEnabled(false);
             QElapsedTimer clock;
             clock.start();
+            const double cpuStart = threadCpuMs();
             frame->rebuild();
             // Layout requests travel up and scroll areas resize their content in turn:
             // a few rounds let the page settle at its full height.
@@ -107,10 +116,12 @@ int main(int argc, char** argv) {
             screen->setUpdatesEnabled(true);
             screen->repaint(); // one full paint of what the user would see
             const double all = double(clock.nsecsElapsed()) / 1e6;
+            const double cpuAll = threadCpuMs() - cpuStart;
             if (i == 0) continue; // warm-up: fonts and caches on first use
             build.push_back(built);
             paint.push_back(all - built);
             total.push_back(all);
+            cpu.push_back(cpuAll);
         }
         // With ASTRO_BENCH_SHOTS=DIR, each page is saved to compare before and after a change.
         if (const QString shots = qEnvironmentVariable("ASTRO_BENCH_SHOTS"); !shots.isEmpty()) {
@@ -120,9 +131,10 @@ int main(int argc, char** argv) {
             for (CardsPage* cards : screen->findChildren<CardsPage*>())
                 if (cards->isVisible()) cards->column()->grab().save(file + QStringLiteral("_page.png"));
         }
-        std::printf("%-14s %8lld %10.2f %10.2f %10.2f\n", page.name, static_cast<long long>(body.size()),
-                    median(build), median(paint), median(total));
+        std::printf("%-14s %8lld %10.2f %10.2f %10.2f %10.2f\n", page.name, static_cast<long long>(body.size()),
+                    median(build), median(paint), median(total), median(cpu));
     }
-    std::printf("medians of %d runs; goal: each total under 16 ms (one frame)\n", runs);
+    std::printf("medians of %d runs; goal: each total under 16 ms (one frame); cpu: the main thread's share\n",
+                runs);
     return 0;
 }
