@@ -171,6 +171,38 @@ private slots:
         QVERIFY(label->heightForWidth(2000) >= 50);
     }
 
+    void valueIsSelectableUnderThePointer() {
+        KV kv(QStringLiteral("Remedy"),
+              QStringLiteral("A very long text that goes on and on about remedies and the chanting of mantras"));
+        kv.resize(300, 200);
+        auto* value = qobject_cast<WrapLabel*>(kv.valueLabel());
+        QVERIFY(value && value->isSelectable());
+        auto selectable = [&] { return bool(value->textInteractionFlags() & Qt::TextSelectableByMouse); };
+        QVERIFY(!selectable());
+        const QSize hint = value->sizeHint();
+        const int height = value->heightForWidth(140);
+
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(value, &enter);
+        QVERIFY(selectable());
+        QCOMPARE(value->sizeHint(), hint); // the pointer does not move the text
+        QCOMPARE(value->heightForWidth(140), height);
+        QCoreApplication::sendEvent(value, &leave);
+        QVERIFY(!selectable());
+
+        // A selection outlives the pointer, for copying.
+        QCoreApplication::sendEvent(value, &enter);
+        value->setSelection(0, 6);
+        QCoreApplication::sendEvent(value, &leave);
+        QVERIFY(selectable());
+        QCOMPARE(value->selectedText(), QStringLiteral("A very"));
+
+        value->setSelectable(false);
+        QCoreApplication::sendEvent(value, &enter);
+        QVERIFY(!selectable());
+    }
+
     void parasShowTextFormsOfAnyItem() {
         Paras paras(Json::parse(R"(["First.", 7, 7.5, true])"));
         QCOMPARE(widgets::texts(&paras), (QStringList{"First.", "7", "7.5", "true"}));

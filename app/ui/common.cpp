@@ -131,10 +131,14 @@ QSize oneLineSize(const QFont& font, const QString& text) {
 
 WrapLabel::WrapLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
+QString WrapLabel::measureKey() const {
+    // Everything our code changes after building a label: the text, its format and
+    // wrapping (fonts and styles arrive as change events).
+    return text() + QChar(u'0' + int(textFormat())) + QChar(wordWrap() ? u'w' : u'-');
+}
+
 int WrapLabel::heightForWidth(int width) const {
-    // Keyed on everything our code changes after building a label: the text, its
-    // format and wrapping (fonts and styles arrive as change events).
-    const QString key = text() + QChar(u'0' + int(textFormat())) + QChar(wordWrap() ? u'w' : u'-');
+    const QString key = measureKey();
     if (key != measuredText) {
         measuredText = key;
         for (Measured& m : measured)
@@ -148,6 +152,23 @@ int WrapLabel::heightForWidth(int width) const {
     return height;
 }
 
+void WrapLabel::setSelectable(bool on) {
+    selectable = on;
+    setTextInteractionFlags(on && underMouse() ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
+}
+
+void WrapLabel::enterEvent(QEnterEvent* event) {
+    if (selectable) setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QLabel::enterEvent(event);
+}
+
+void WrapLabel::leaveEvent(QEvent* event) {
+    // A selection stays for copying; otherwise the label is plain again, so that
+    // it is measured as a plain label when its text or font changes.
+    if (selectable && !hasSelectedText()) setTextInteractionFlags(Qt::NoTextInteraction);
+    QLabel::leaveEvent(event);
+}
+
 void WrapLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
         event->type() == QEvent::ContentsRectChange)
@@ -155,7 +176,7 @@ void WrapLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
 }
 
-QLabel* styledLabel(const QString& text, TextStyle style, QWidget* parent) {
+WrapLabel* styledLabel(const QString& text, TextStyle style, QWidget* parent) {
     auto* label = new WrapLabel(text, parent);
     label->setFont(textFont(style));
     setTextColor(label, textColor(style));
@@ -267,9 +288,13 @@ KV::KV(const QString& label, const QString& value, std::optional<QColor> color, 
     f.setWeight(QFont::DemiBold);
     valueText->setFont(f);
     if (color) setTextColor(valueText, *color);
-    valueText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    valueText->setSelectable(true);
     valueText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(valueText, 1, Qt::AlignTop);
+}
+
+QLabel* KV::valueLabel() const {
+    return valueText;
 }
 
 // ---- Paras

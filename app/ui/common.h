@@ -54,10 +54,10 @@ class KV : public QWidget {
 public:
     KV(const QString& label, const QString& value, std::optional<QColor> color = std::nullopt,
        QWidget* parent = nullptr);
-    QLabel* valueLabel() const { return valueText; }
+    QLabel* valueLabel() const;
 
 private:
-    QLabel* valueText;
+    class WrapLabel* valueText;
 };
 
 // Paragraphs; each item shown by its text form.
@@ -197,11 +197,20 @@ class WrapLabel : public QLabel {
 public:
     explicit WrapLabel(const QString& text = {}, QWidget* parent = nullptr);
     int heightForWidth(int width) const override;
+    // Text the mouse can select. A selectable label lays its text out as a document,
+    // which costs more than the rest of the label, so selection is on only while the
+    // pointer is over the label or part of its text is selected.
+    void setSelectable(bool on);
+    bool isSelectable() const { return selectable; }
 
 protected:
     void changeEvent(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    QString measureKey() const;
+
     struct Measured {
         int width = -1;
         int height = 0;
@@ -209,6 +218,7 @@ private:
     mutable QString measuredText;
     mutable Measured measured[4];
     mutable int nextSlot = 0;
+    bool selectable = false;
 };
 
 // One line of text cut with an ellipsis when too long (the full text in the tooltip).
@@ -251,7 +261,7 @@ QSize oneLineSize(const QFont& font, const QString& text);
 // A section heading in the label style (upper case, muted).
 QLabel* smallTitle(const QString& text, QWidget* parent = nullptr);
 // A label in a text style of the look.
-QLabel* styledLabel(const QString& text, TextStyle style, QWidget* parent = nullptr);
+WrapLabel* styledLabel(const QString& text, TextStyle style, QWidget* parent = nullptr);
 // The text with break opportunities inside runs longer than `run` characters, so a
 // wrapping label breaks a long address or id instead of growing past its window.
 QString breakAnywhere(const QString& text, int run = 24);
