@@ -216,7 +216,9 @@ private:
         int height = 0;
     };
     mutable QString measuredText;
-    mutable Measured measured[4];
+    // One layout pass asks a label in nested rows and columns for up to eight
+    // widths in turn; fewer slots than that would miss on every question.
+    mutable Measured measured[12];
     mutable int nextSlot = 0;
     bool selectable = false;
 };
