@@ -3,6 +3,7 @@
 #include "ui/icons.h"
 
 #include <QCache>
+#include <QHashFunctions>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLinearGradient>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 #include <qdrawutil.h>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -91,11 +93,33 @@ QCache<QString, QPixmap>& cache() {
     return c;
 }
 
-QPixmap cached(const QString& key, const std::function<QPixmap()>& make) {
-    if (QPixmap* hit = cache().object(key)) return *hit;
+template <class Key> QPixmap cachedIn(QCache<Key, QPixmap>& in, const Key& key, const std::function<QPixmap()>& make) {
+    if (QPixmap* hit = in.object(key)) return *hit;
     QPixmap made = make();
-    cache().insert(key, new QPixmap(made), qMax(1, made.width() * made.height() / 1024));
+    in.insert(key, new QPixmap(made), qMax(1, made.width() * made.height() / 1024));
     return made;
+}
+
+QPixmap cached(const QString& key, const std::function<QPixmap()>& make) {
+    return cachedIn(cache(), key, make);
+}
+
+// Box shadows are looked up for every panel painted: a plain key, not a formatted text.
+struct BoxKey {
+    int width;
+    int height;
+    double radius;
+    QRgb color;
+    double blur;
+    bool operator==(const BoxKey&) const = default;
+};
+size_t qHash(const BoxKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.width, k.height, k.radius, k.color, k.blur);
+}
+
+QCache<BoxKey, QPixmap>& boxCache() {
+    static QCache<BoxKey, QPixmap> c(16 * 1024);
+    return c;
 }
 
 } // namespace
@@ -143,13 +167,8 @@ GlowTextStyle glowText(const QColor& color, double size) {
 namespace blurcache {
 
 QPixmap box(QSize size, double radius, const QColor& color, double blur) {
-    const QString key = QStringLiteral("box:%1x%2:%3:%4:%5")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(radius, 0, 'f', 2)
-                            .arg(color.rgba(), 8, 16)
-                            .arg(blur, 0, 'f', 2);
-    return cached(key, [&] {
+    const BoxKey key{size.width(), size.height(), radius, color.rgba(), blur};
+    return cachedIn(boxCache(), key, [&] {
         const int pad = padFor(blur);
         QImage mask(size.width() + 2 * pad, size.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
         mask.fill(Qt::transparent);
@@ -205,6 +224,7 @@ int blurCount() {
 }
 void clear() {
     cache().clear();
+    boxCache().clear();
 }
 
 } // namespace blurcache
