@@ -1,7 +1,7 @@
 // How long the window takes to show a reading it already holds: the builder run on
 // a recorded reply under the app's style sheet, the layout and one paint, for the
 // Kundli, the Panchang tab and the largest report pages. A frame is 16 ms; prints figures, never fails on speed.
-//   bench_render [runs=30]   (ASTRO_BENCH_SHOTS=DIR also saves each page)
+//   bench_render [runs=30] [page]   (ASTRO_BENCH_SHOTS=DIR also saves each page)
 
 #include "i18n/i18n.h"
 #include "screens/deep_report_screen.h"
@@ -77,7 +77,9 @@ int main(int argc, char** argv) {
 
     std::printf("%-14s %8s %10s %10s %10s %10s\n", "page", "bytes", "build ms", "paint ms", "total ms", "cpu ms");
     ScriptedServer server;
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     for (const Page& page : pages) {
+        if (!only.isEmpty() && only != page.name) continue;
         QFile file(QStringLiteral(ASTRO_CORPUS_DIR "/%1.json").arg(QLatin1String(page.name)));
         if (!file.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "bench_render: no recorded reply %s\n", page.name);
