@@ -332,6 +332,7 @@ public:
         QString text;
         QFont font;
         QColor color;
+        QSize size = {}; // measured once, when the row is added
     };
 
     void addRow(QList<Cell> row) {
@@ -362,8 +363,7 @@ protected:
             for (int c = 0; c < rows[r].size(); ++c) {
                 const Cell& cell = rows[r][c];
                 const QRect box(x, y, widths[c], heights[r]);
-                const QRect at = QStyle::alignedRect(Qt::LeftToRight, kAlign[c] | Qt::AlignVCenter,
-                                                     oneLineSize(cell.font, cell.text), box);
+                const QRect at = QStyle::alignedRect(Qt::LeftToRight, kAlign[c] | Qt::AlignVCenter, cell.size, box);
                 p.setFont(cell.font);
                 p.setPen(cell.color);
                 p.drawText(at, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs, cell.text);
@@ -381,10 +381,10 @@ private:
                                                Qt::AlignLeft};
 
     void measure() {
-        const QList<Cell>& row = rows.last();
+        QList<Cell>& row = rows.last();
         int height = 0;
         for (int c = 0; c < row.size(); ++c) {
-            const QSize size = oneLineSize(row[c].font, row[c].text);
+            const QSize size = row[c].size = oneLineSize(row[c].font, row[c].text);
             if (widths.size() <= c) widths << 0;
             widths[c] = qMax(widths[c], size.width());
             height = qMax(height, size.height());

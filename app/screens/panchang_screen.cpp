@@ -260,17 +260,16 @@ constexpr int kRowSpacing = 8;
 TimedRow::TimedRow(const QString& label, const QString& range, bool current, std::optional<QColor> color,
                    QWidget* parent)
     : QFrame(parent), now(current), name(label), span(range), nameColor(color.value_or(colors().onSurface)),
-      nameFont(hudFont(14, 700)), spanFont(textFont(TextStyle::BodyMedium)) {
+      nameFont(hudFont(14, 700)), spanFont(textFont(TextStyle::BodyMedium)),
+      nameSize(oneLineSize(nameFont, name)), spanSize(oneLineSize(spanFont, span)) {
     if (current) nowTag = new Tag(t("Now"), QColor(palette::gold), this);
     setAccessibleName(current ? QStringList{label, range, t("Now")}.join(QStringLiteral(", "))
                               : label + QStringLiteral(", ") + range);
 }
 
 QSize TimedRow::sizeHint() const {
-    const QSize n = oneLineSize(nameFont, name);
-    const QSize s = oneLineSize(spanFont, span);
-    int w = n.width() + kRowSpacing + s.width();
-    int h = qMax(n.height(), s.height());
+    int w = nameSize.width() + kRowSpacing + spanSize.width();
+    int h = qMax(nameSize.height(), spanSize.height());
     if (nowTag) {
         const QSize tag = nowTag->sizeHint();
         w += kRowSpacing + tag.width();
@@ -295,8 +294,7 @@ TimedRow::Geometry TimedRow::geometryFor(QRect box) const {
                       tag.height());
         right = g.tag.x() - kRowSpacing;
     }
-    const int spanWidth = oneLineSize(spanFont, span).width();
-    g.span = QRect(right - spanWidth, content.y(), spanWidth, content.height());
+    g.span = QRect(right - spanSize.width(), content.y(), spanSize.width(), content.height());
     g.name = QRect(content.x(), content.y(), qMax(0, g.span.x() - kRowSpacing - content.x()), content.height());
     return g;
 }

@@ -123,6 +123,8 @@ private:
     QColor nameColor;
     QFont nameFont;
     QFont spanFont;
+    QSize nameSize; // measured once: layouts ask for the size hint many times
+    QSize spanSize;
     class Tag* nowTag = nullptr;
 };
 
