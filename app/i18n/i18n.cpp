@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QResource>
 #include <QHash>
 
 namespace {
@@ -18,6 +19,8 @@ struct Slice {
 // The catalog holds every language, but a run shows one or two: each language's
 // entries are read from the file the first time a text is looked up in it.
 struct I18nState {
+    QString path;       // where the catalog is read from, when a language first needs it
+    bool loaded = false;
     QByteArray bytes;
     QHash<QString, Slice> slices;                  // where each language's object lies in `bytes`
     QHash<QString, QHash<QString, QString>> read;  // languages read so far
@@ -42,6 +45,10 @@ QByteArray readCatalog(const QString& path) {
                 << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("assets/i18n.json"));
     }
     for (const QString& candidate : candidates) {
+        // The shipped catalog is stored uncompressed: its bytes are used where they lie.
+        if (const QResource shipped(candidate);
+            shipped.isValid() && shipped.compressionAlgorithm() == QResource::NoCompression && shipped.data())
+            return QByteArray::fromRawData(reinterpret_cast<const char*>(shipped.data()), shipped.size());
         QFile f(candidate);
         if (f.open(QIODevice::ReadOnly)) return f.readAll();
     }
@@ -125,6 +132,12 @@ const QHash<QString, QString>* languageEntries(const QString& lang) {
     I18nState& s = state();
     auto known = s.read.constFind(lang);
     if (known != s.read.constEnd()) return &*known;
+    if (!s.loaded) {
+        // English needs no catalog, so a start in English never reads it.
+        s.loaded = true;
+        s.bytes = readCatalog(s.path);
+        s.slices = indexCatalog(s.bytes);
+    }
     auto slice = s.slices.constFind(lang);
     if (slice == s.slices.constEnd()) return nullptr;
     return &*s.read.insert(lang, readLanguage(s.bytes, *slice));
@@ -173,8 +186,10 @@ void initI18nNow(KvStore* store, const QString& catalogPath) {
     registerShippedFiles();
     I18nState& s = state();
     s.store = store;
-    s.bytes = readCatalog(catalogPath);
-    s.slices = indexCatalog(s.bytes);
+    s.path = catalogPath;
+    s.loaded = false;
+    s.bytes.clear();
+    s.slices.clear();
     s.read.clear();
     QString stored;
     if (store) {
