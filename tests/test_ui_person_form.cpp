@@ -266,6 +266,8 @@ private slots:
         QTest::keyClicks(picker.finder(), typed);
         QCOMPARE(picker.values(), shown);
         QCOMPARE(picker.combo()->currentData().toString(), QStringLiteral("Pune"));
+        // Typed text can be cleared with one click.
+        QCOMPARE(picker.finder()->isClearButtonEnabled(), !typed.isEmpty());
 
         // Enter takes the first match that is not the other-place entry; nothing when none matches.
         QTest::keyClick(picker.finder(), Qt::Key_Return);

@@ -233,8 +233,11 @@ PlacePicker::PlacePicker(AppContext& context, Place place, std::function<void(co
     captionRow->addWidget(caption, 1);
     search = new QLineEdit;
     search->setPlaceholderText(t("Find a city"));
-    search->setClearButtonEnabled(true);
     search->setMaximumWidth(170);
+    // The clear button shows only over typed text; its icon is loaded then, not at start.
+    connect(search, &QLineEdit::textChanged, search, [field = search](const QString& text) {
+        if (!text.isEmpty() && !field->isClearButtonEnabled()) field->setClearButtonEnabled(true);
+    });
     captionRow->addWidget(search);
     column->addLayout(captionRow);
     box = new QComboBox;
