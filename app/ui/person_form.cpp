@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <QCalendarWidget>
-#include <QCollator>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QEvent>
@@ -276,14 +275,18 @@ QStringList PlacePicker::values() const {
 void PlacePicker::rebuild() {
     filling = true;
     box->clear();
-    QStringList cities = ctx.cities.get().isEmpty() ? builtInCities() : ctx.cities.get();
-    QCollator order;
-    order.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(cities.begin(), cities.end(), order);
-    const QString needle = folded(search->text().trimmed());
+    const QStringList& cities = ctx.cities.get().isEmpty() ? builtInCities() : ctx.cities.get();
+    // Ordered as the finder matches, ignoring case and accents. A locale collator
+    // orders city names the same way but loads a collation library into every start.
+    QList<std::pair<QString, QString>> ordered; // folded name, name
+    ordered.reserve(cities.size());
     for (const QString& city : cities)
+        ordered.emplaceBack(folded(city), city);
+    std::sort(ordered.begin(), ordered.end());
+    const QString needle = folded(search->text().trimmed());
+    for (const auto& [key, city] : ordered)
         // The chosen city stays, so the box never shows a place that is not in it.
-        if (needle.isEmpty() || city == current.city || folded(city).contains(needle)) box->addItem(city, city);
+        if (needle.isEmpty() || city == current.city || key.contains(needle)) box->addItem(city, city);
     const bool listed = !current.isCoordinates();
     if (listed && !current.city.isEmpty() && !cities.contains(current.city))
         box->addItem(current.city, current.city);
