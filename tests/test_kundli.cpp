@@ -299,6 +299,10 @@ private slots:
         QCOMPARE(rows[0]->lordText(), QStringLiteral("Moon"));
         QCOMPARE(rows[0]->datesText(), QStringLiteral("17-05-1990 → 08-06-1991"));
         QVERIFY(!rows[0]->isFramed());
+        // Narrow, the dates wrap and the row grows rather than cutting them.
+        const int narrow = rows[0]->minimumSizeHint().width();
+        QVERIFY(narrow < rows[0]->sizeHint().width());
+        QVERIFY(rows[0]->heightForWidth(narrow) > rows[0]->heightForWidth(rows[0]->sizeHint().width()));
         QVERIFY(rows[1]->isFramed());
         QVERIFY(widgets::hasText(rows[1], QStringLiteral("Now")));
         // "current" must be JSON true.

@@ -476,37 +476,106 @@ void PlanetsTable::fitHeight() {
 
 // ---- DashaRow
 
+namespace {
+constexpr QMargins kDashaMargins(10, 6, 10, 6);
+constexpr int kDashaSpacing = 8;
+constexpr int kDatesFlags = Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap | Qt::TextExpandTabs;
+} // namespace
+
 DashaRow::DashaRow(const Json& period, QWidget* parent)
-    : QWidget(parent), framed(reply::flagAt(period, "current")) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 6, 10, 6);
-    row->setSpacing(8);
-    lord = boldLabel(t(reply::textAt(period, "lord")));
-    lord->setWordWrap(false);
-    row->addWidget(lord, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    dates = styledLabel(fmtDob(reply::textAt(period, "start").left(10)) + QStringLiteral(" → ") +
-                            fmtDob(reply::textAt(period, "end").left(10)),
-                        TextStyle::BodySmall);
-    dates->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->addWidget(dates, 1, Qt::AlignVCenter);
-    if (framed) row->addWidget(new Tag(t("Now"), gold()), 0, Qt::AlignVCenter);
+    : QWidget(parent), framed(reply::flagAt(period, "current")), lord(t(reply::textAt(period, "lord"))),
+      dates(fmtDob(reply::textAt(period, "start").left(10)) + QStringLiteral(" → ") +
+            fmtDob(reply::textAt(period, "end").left(10))),
+      lordFont(textFont(TextStyle::BodyMedium)), datesFont(textFont(TextStyle::BodySmall)) {
+    lordFont.setWeight(QFont::Bold);
+    lordSize = oneLineSize(lordFont, lord);
+    if (framed) nowTag = new Tag(t("Now"), gold(), this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setAccessibleName(framed ? QStringList{lord, dates, t("Now")}.join(QStringLiteral(", "))
+                             : lord + QStringLiteral(", ") + dates);
 }
 
-QString DashaRow::lordText() const {
-    return lord->text();
+QSize DashaRow::datesSize(int width) const {
+    // Measured as a label measures: without vertical centring, which would round the
+    // box a pixel taller.
+    constexpr int flags = kDatesFlags & ~Qt::AlignVCenter;
+    return QFontMetrics(datesFont).boundingRect(QRect(0, 0, qMax(0, width), 2000), flags, dates).size();
 }
-QString DashaRow::datesText() const {
-    return dates->text();
+
+int DashaRow::datesRoom(int width) const {
+    int room = width - kDashaMargins.left() - kDashaMargins.right() - lordSize.width() - kDashaSpacing;
+    if (nowTag) room -= kDashaSpacing + nowTag->sizeHint().width();
+    return room;
+}
+
+QSize DashaRow::sizeHint() const {
+    const QSize line = oneLineSize(datesFont, dates);
+    int w = lordSize.width() + kDashaSpacing + line.width();
+    int h = qMax(lordSize.height(), line.height());
+    if (nowTag) {
+        const QSize tag = nowTag->sizeHint();
+        w += kDashaSpacing + tag.width();
+        h = qMax(h, tag.height());
+    }
+    return QSize(w, h).grownBy(kDashaMargins);
+}
+
+QSize DashaRow::minimumSizeHint() const {
+    // The dates may wrap down to their longest word.
+    const QSize narrowest = datesSize(0);
+    const QSize hint = sizeHint();
+    return {hint.width() - oneLineSize(datesFont, dates).width() + narrowest.width(), hint.height()};
+}
+
+int DashaRow::heightForWidth(int width) const {
+    int h = qMax(lordSize.height(), datesSize(datesRoom(width)).height());
+    if (nowTag) h = qMax(h, nowTag->sizeHint().height());
+    return h + kDashaMargins.top() + kDashaMargins.bottom();
+}
+
+DashaRow::Geometry DashaRow::geometryFor(QRect box) const {
+    // As a row layout places them: the lord on the left, the tag on the right, the
+    // dates against the tag; each centred vertically at its own height.
+    const QRect content = box.marginsRemoved(kDashaMargins);
+    auto centred = [&](int x, int width, int height) {
+        return QRect(x, content.y() + (content.height() - height) / 2, width, height);
+    };
+    Geometry g;
+    int right = content.right() + 1;
+    if (nowTag) {
+        const QSize tag = nowTag->sizeHint();
+        g.tag = centred(right - tag.width(), tag.width(), tag.height());
+        right = g.tag.x() - kDashaSpacing;
+    }
+    g.lord = centred(content.x(), lordSize.width(), lordSize.height());
+    const int left = g.lord.right() + 1 + kDashaSpacing;
+    const int room = qMax(0, right - left);
+    g.dates = centred(left, room, qMin(content.height(), datesSize(room).height()));
+    return g;
+}
+
+void DashaRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (nowTag) nowTag->setGeometry(geometryFor(rect()).tag);
 }
 
 void DashaRow::paintEvent(QPaintEvent*) {
-    if (!framed) return;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(withOpacity(gold(), 0.7), 1));
-    p.setBrush(withOpacity(gold(), 0.14));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    if (framed) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(withOpacity(gold(), 0.7), 1));
+        p.setBrush(withOpacity(gold(), 0.14));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        p.restore();
+    }
+    const Geometry g = geometryFor(rect());
+    p.setFont(lordFont);
+    p.setPen(textColor(TextStyle::BodyMedium));
+    p.drawText(g.lord, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs, lord);
+    p.setFont(datesFont);
+    p.setPen(textColor(TextStyle::BodySmall));
+    p.drawText(g.dates, kDatesFlags, dates);
 }
 
 // ---- KundliView

@@ -138,22 +138,41 @@ private:
     class PlanetsGrid* grid;
 };
 
-// One Mahadasha row; the running period is framed in gold.
+// One Mahadasha row; the running period is framed in gold. Painted rather than
+// built from labels, like the other rows of a reading.
 class DashaRow : public QWidget {
     Q_OBJECT
 public:
     DashaRow(const Json& period, QWidget* parent = nullptr);
     bool isFramed() const { return framed; }
-    QString lordText() const;
-    QString datesText() const;
+    QString lordText() const { return lord; }
+    QString datesText() const { return dates; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct Geometry {
+        QRect lord;
+        QRect dates;
+        QRect tag;
+    };
+    Geometry geometryFor(QRect box) const;
+    QSize datesSize(int width) const; // the dates wrapped at `width`
+    int datesRoom(int width) const;   // the width left for the dates in a row `width` wide
+
     bool framed;
-    QLabel* lord;
-    QLabel* dates;
+    QString lord;
+    QString dates;
+    QFont lordFont;
+    QFont datesFont;
+    QSize lordSize;
+    class Tag* nowTag = nullptr;
 };
 
 // The Kundli reply laid out: chart, key facts and doshas, planets, dasha,
