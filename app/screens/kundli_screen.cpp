@@ -489,6 +489,8 @@ DashaRow::DashaRow(const Json& period, QWidget* parent)
       lordFont(textFont(TextStyle::BodyMedium)), datesFont(textFont(TextStyle::BodySmall)) {
     lordFont.setWeight(QFont::Bold);
     lordSize = oneLineSize(lordFont, lord);
+    datesLine = oneLineSize(datesFont, dates);
+    datesNarrowest = datesSize(0);
     if (framed) nowTag = new Tag(t("Now"), gold(), this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setAccessibleName(framed ? QStringList{lord, dates, t("Now")}.join(QStringLiteral(", "))
@@ -496,10 +498,16 @@ DashaRow::DashaRow(const Json& period, QWidget* parent)
 }
 
 QSize DashaRow::datesSize(int width) const {
+    width = qMax(0, width);
+    for (const auto& [at, size] : wrapped)
+        if (at == width) return size;
     // Measured as a label measures: without vertical centring, which would round the
     // box a pixel taller.
     constexpr int flags = kDatesFlags & ~Qt::AlignVCenter;
-    return QFontMetrics(datesFont).boundingRect(QRect(0, 0, qMax(0, width), 2000), flags, dates).size();
+    const QSize size = QFontMetrics(datesFont).boundingRect(QRect(0, 0, width, 2000), flags, dates).size();
+    if (wrapped.size() >= 12) wrapped.removeFirst();
+    wrapped.append({width, size});
+    return size;
 }
 
 int DashaRow::datesRoom(int width) const {
@@ -509,9 +517,8 @@ int DashaRow::datesRoom(int width) const {
 }
 
 QSize DashaRow::sizeHint() const {
-    const QSize line = oneLineSize(datesFont, dates);
-    int w = lordSize.width() + kDashaSpacing + line.width();
-    int h = qMax(lordSize.height(), line.height());
+    int w = lordSize.width() + kDashaSpacing + datesLine.width();
+    int h = qMax(lordSize.height(), datesLine.height());
     if (nowTag) {
         const QSize tag = nowTag->sizeHint();
         w += kDashaSpacing + tag.width();
@@ -522,9 +529,8 @@ QSize DashaRow::sizeHint() const {
 
 QSize DashaRow::minimumSizeHint() const {
     // The dates may wrap down to their longest word.
-    const QSize narrowest = datesSize(0);
     const QSize hint = sizeHint();
-    return {hint.width() - oneLineSize(datesFont, dates).width() + narrowest.width(), hint.height()};
+    return {hint.width() - datesLine.width() + datesNarrowest.width(), hint.height()};
 }
 
 int DashaRow::heightForWidth(int width) const {

@@ -171,7 +171,11 @@ private:
     QString dates;
     QFont lordFont;
     QFont datesFont;
+    // Measured once, or once per width: layouts ask for sizes many times over.
     QSize lordSize;
+    QSize datesLine;
+    QSize datesNarrowest;
+    mutable QList<std::pair<int, QSize>> wrapped;
     class Tag* nowTag = nullptr;
 };
 
