@@ -517,14 +517,7 @@ int DashaRow::datesRoom(int width) const {
 }
 
 QSize DashaRow::sizeHint() const {
-    int w = lordSize.width() + kDashaSpacing + datesLine.width();
-    int h = qMax(lordSize.height(), datesLine.height());
-    if (nowTag) {
-        const QSize tag = nowTag->sizeHint();
-        w += kDashaSpacing + tag.width();
-        h = qMax(h, tag.height());
-    }
-    return QSize(w, h).grownBy(kDashaMargins);
+    return paintedRowHint(lordSize, datesLine, nowTag, kDashaMargins, kDashaSpacing);
 }
 
 QSize DashaRow::minimumSizeHint() const {
@@ -549,8 +542,7 @@ DashaRow::Geometry DashaRow::geometryFor(QRect box) const {
     Geometry g;
     int right = content.right() + 1;
     if (nowTag) {
-        const QSize tag = nowTag->sizeHint();
-        g.tag = centred(right - tag.width(), tag.width(), tag.height());
+        g.tag = trailingRect(content, nowTag->sizeHint());
         right = g.tag.x() - kDashaSpacing;
     }
     g.lord = centred(content.x(), lordSize.width(), lordSize.height());
@@ -567,14 +559,7 @@ void DashaRow::resizeEvent(QResizeEvent* event) {
 
 void DashaRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (framed) {
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(withOpacity(gold(), 0.7), 1));
-        p.setBrush(withOpacity(gold(), 0.14));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        p.restore();
-    }
+    if (framed) paintRunningFrame(p, rect());
     const Geometry g = geometryFor(rect());
     p.setFont(lordFont);
     p.setPen(textColor(TextStyle::BodyMedium));

@@ -268,14 +268,7 @@ TimedRow::TimedRow(const QString& label, const QString& range, bool current, std
 }
 
 QSize TimedRow::sizeHint() const {
-    int w = nameSize.width() + kRowSpacing + spanSize.width();
-    int h = qMax(nameSize.height(), spanSize.height());
-    if (nowTag) {
-        const QSize tag = nowTag->sizeHint();
-        w += kRowSpacing + tag.width();
-        h = qMax(h, tag.height());
-    }
-    return QSize(w, h).grownBy(kRowMargins);
+    return paintedRowHint(nameSize, spanSize, nowTag, kRowMargins, kRowSpacing);
 }
 
 QSize TimedRow::minimumSizeHint() const {
@@ -289,9 +282,7 @@ TimedRow::Geometry TimedRow::geometryFor(QRect box) const {
     Geometry g;
     int right = content.right() + 1;
     if (nowTag) {
-        const QSize tag = nowTag->sizeHint();
-        g.tag = QRect(right - tag.width(), content.y() + (content.height() - tag.height()) / 2, tag.width(),
-                      tag.height());
+        g.tag = trailingRect(content, nowTag->sizeHint());
         right = g.tag.x() - kRowSpacing;
     }
     g.span = QRect(right - spanSize.width(), content.y(), spanSize.width(), content.height());
@@ -306,14 +297,7 @@ void TimedRow::resizeEvent(QResizeEvent* event) {
 
 void TimedRow::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    if (now) {
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(withOpacity(QColor(palette::gold), 0.7), 1));
-        p.setBrush(withOpacity(QColor(palette::gold), 0.14));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        p.restore();
-    }
+    if (now) paintRunningFrame(p, rect());
     const Geometry g = geometryFor(rect());
     p.setFont(nameFont);
     p.setPen(nameColor);

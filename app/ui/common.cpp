@@ -129,6 +129,31 @@ QSize oneLineSize(const QFont& font, const QString& text) {
     return QFontMetrics(font).boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::TextExpandTabs, text).size();
 }
 
+QSize paintedRowHint(QSize first, QSize second, const QWidget* trailing, QMargins margins, int spacing) {
+    int w = first.width() + spacing + second.width();
+    int h = qMax(first.height(), second.height());
+    if (trailing) {
+        const QSize size = trailing->sizeHint();
+        w += spacing + size.width();
+        h = qMax(h, size.height());
+    }
+    return QSize(w, h).grownBy(margins);
+}
+
+QRect trailingRect(const QRect& content, QSize size) {
+    return {content.right() + 1 - size.width(), content.y() + (content.height() - size.height()) / 2, size.width(),
+            size.height()};
+}
+
+void paintRunningFrame(QPainter& painter, const QRect& row) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(withOpacity(gold(), 0.7), 1));
+    painter.setBrush(withOpacity(gold(), 0.14));
+    painter.drawRoundedRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.restore();
+}
+
 WrapLabel::WrapLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
 QString WrapLabel::measureKey() const {

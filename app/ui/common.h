@@ -259,6 +259,13 @@ void setTextColor(QWidget* widget, const QColor& color);
 // The size a label asks for to show `text` on one line in `font`; for widgets that
 // paint their texts in place of child labels.
 QSize oneLineSize(const QFont& font, const QString& text);
+// For rows that paint their texts: the size a row layout with `margins` and
+// `spacing` asks for two texts and an optional trailing widget (a tag) after them.
+QSize paintedRowHint(QSize first, QSize second, const QWidget* trailing, QMargins margins, int spacing);
+// Where a row layout puts a widget of `size` at the right end of `content`, centred.
+QRect trailingRect(const QRect& content, QSize size);
+// The gold frame around the running row of a list (the current hora, the running dasha).
+void paintRunningFrame(QPainter& painter, const QRect& row);
 
 // A section heading in the label style (upper case, muted).
 QLabel* smallTitle(const QString& text, QWidget* parent = nullptr);
