@@ -171,6 +171,57 @@ private slots:
         QVERIFY(label->heightForWidth(2000) >= 50);
     }
 
+    // The label's own sizing must agree with QLabel's to the pixel, or pages would
+    // lay out differently from the texts they paint.
+    void measuresAsQLabelDoes_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<int>("minimumWidth");
+        const QString paragraph = QStringLiteral(
+            "Jupiter in the ninth house gives a generous, learned nature and the grace of teachers through life");
+        const QString hindi = QStringLiteral("नवम भाव में गुरु उदार स्वभाव, विद्या और जीवन भर गुरुओं की कृपा देता है");
+        QTest::newRow("short") << QStringLiteral("Taurus 12°") << true << 0 << int(Qt::AlignLeft) << 0;
+        QTest::newRow("medium") << QStringLiteral("Moon in Rohini, the fourth nakshatra") << true << 0
+                                << int(Qt::AlignLeft) << 0;
+        QTest::newRow("paragraph") << paragraph << true << 0 << int(Qt::AlignLeft) << 0;
+        QTest::newRow("hindi") << hindi << true << 0 << int(Qt::AlignLeft) << 0;
+        QTest::newRow("lines and tab") << QStringLiteral("Rahu\tKaal\nfrom sunrise to noon") << true << 0
+                                       << int(Qt::AlignLeft) << 0;
+        QTest::newRow("one long word") << QStringLiteral("Mahamrityunjaya-Mantra-Japa") << true << 0
+                                       << int(Qt::AlignLeft) << 0;
+        QTest::newRow("margin, centred") << paragraph << true << 3 << int(Qt::AlignCenter) << 0;
+        QTest::newRow("right, minimum width") << hindi << true << 0 << int(Qt::AlignRight | Qt::AlignTop) << 150;
+        QTest::newRow("one line") << paragraph << false << 2 << int(Qt::AlignLeft) << 0;
+    }
+
+    void measuresAsQLabelDoes() {
+        QFETCH(QString, text);
+        QFETCH(bool, wrap);
+        QFETCH(int, margin);
+        QFETCH(int, alignment);
+        QFETCH(int, minimumWidth);
+        WrapLabel ours(text);
+        QLabel theirs(text);
+        for (QLabel* label : {static_cast<QLabel*>(&ours), &theirs}) {
+            label->setFont(textFont(TextStyle::BodyMedium));
+            label->setWordWrap(wrap);
+            label->setMargin(margin);
+            label->setAlignment(Qt::Alignment(alignment));
+            label->setContentsMargins(4, 1, 2, 5);
+            if (minimumWidth > 0) label->setMinimumWidth(minimumWidth);
+        }
+        QCOMPARE(ours.sizeHint(), theirs.sizeHint());
+        QCOMPARE(ours.minimumSizeHint(), theirs.minimumSizeHint());
+        // Every width up to past the one line, where wrapping starts and stops.
+        for (int width = 0; width <= 1000; ++width)
+            QCOMPARE(ours.heightForWidth(width), theirs.heightForWidth(width));
+        // Asked again, from what it remembers.
+        QCOMPARE(ours.heightForWidth(140), theirs.heightForWidth(140));
+        QCOMPARE(ours.sizeHint(), theirs.sizeHint());
+    }
+
     void valueIsSelectableUnderThePointer() {
         KV kv(QStringLiteral("Remedy"),
               QStringLiteral("A very long text that goes on and on about remedies and the chanting of mantras"));

@@ -156,24 +156,102 @@ void paintRunningFrame(QPainter& painter, const QRect& row) {
 
 WrapLabel::WrapLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
-QString WrapLabel::measureKey() const {
-    // Everything our code changes after building a label: the text, its format and
-    // wrapping (fonts and styles arrive as change events).
-    return text() + QChar(u'0' + int(textFormat())) + QChar(wordWrap() ? u'w' : u'-');
+WrapLabel::Look WrapLabel::look() const {
+    return {text(), textFormat(), wordWrap(), alignment(), margin()};
+}
+
+void WrapLabel::forget() const {
+    measuredLook.reset();
+}
+
+bool WrapLabel::measuresItself() const {
+    if (Look now = look(); now != measuredLook) {
+        const Qt::TextFormat format = now.format;
+        plainText = format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(now.text));
+        measuredLook = std::move(now);
+        oneLine.reset();
+        hint.reset();
+        minimumHint.reset();
+        for (Measured& m : measured)
+            m = {};
+        for (Measured& m : heights)
+            m = {};
+    }
+    // Plain text without frame, indent, mnemonic or text control, as our labels are;
+    // anything else is measured by QLabel. Selection under the pointer keeps the
+    // plain measure, so that the pointer never moves the text.
+    const Qt::TextInteractionFlags interaction = textInteractionFlags();
+    const bool control = interaction & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable);
+    const bool plain = !control || (selectable && interaction == Qt::TextSelectableByMouse);
+    return plain && plainText && !measuredLook->text.isEmpty() && indent() < 0 && frameWidth() == 0 && !buddy();
+}
+
+// The box of the text laid out in `width`, as QFontMetrics gives it to QLabel.
+QSize WrapLabel::textBox(int width) const {
+    auto measure = [&](int w) {
+        const Qt::Alignment align = alignment() & ~(Qt::AlignVCenter | Qt::AlignHCenter);
+        const int flags = int(align) | Qt::TextExpandTabs | (wordWrap() ? Qt::TextWordWrap : 0);
+        return fontMetrics().boundingRect(0, 0, w, 2000, flags, text()).size();
+    };
+    if (!oneLine) oneLine = measure(QWIDGETSIZE_MAX);
+    // Wider than its longest line, a text wraps nowhere.
+    if (!wordWrap() || width > oneLine->width()) return *oneLine;
+    for (const Measured& m : measured)
+        if (m.width == width) return m.box;
+    const QSize box = measure(width);
+    measured[nextSlot] = {width, box};
+    nextSlot = (nextSlot + 1) % int(std::size(measured));
+    return box;
+}
+
+// QLabel's own sizing of plain text, with the text's box remembered.
+QSize WrapLabel::sizeFor(int width) const {
+    if (minimumWidth() > 0) width = qMax(width, minimumWidth());
+    const QMargins cm = contentsMargins();
+    const QSize margins(cm.left() + cm.right(), cm.top() + cm.bottom());
+    const int extra = 2 * margin();
+    const bool tryWidth = width < 0 && wordWrap();
+    if (tryWidth)
+        width = qMin(fontMetrics().averageCharWidth() * 80, maximumSize().width());
+    else if (width < 0)
+        width = 2000;
+    width -= extra + margins.width();
+    QSize box = textBox(width);
+    if (tryWidth) {
+        const int line = fontMetrics().lineSpacing();
+        if (box.height() < 4 * line && box.width() > width / 2) box = textBox(width / 2);
+        if (box.height() < 2 * line && box.width() > width / 4) box = textBox(width / 4);
+    }
+    return (box + QSize(extra, extra) + margins).expandedTo(minimumSize());
+}
+
+QSize WrapLabel::sizeHint() const {
+    if (!measuresItself()) return QLabel::sizeHint();
+    ensurePolished();
+    if (!measuresItself()) return QLabel::sizeHint(); // polish may have changed it
+    if (!hint) hint = sizeFor(-1);
+    return *hint;
+}
+
+QSize WrapLabel::minimumSizeHint() const {
+    if (!measuresItself()) return QLabel::minimumSizeHint();
+    ensurePolished();
+    if (!measuresItself()) return QLabel::minimumSizeHint();
+    if (!minimumHint) {
+        // One line high, as wide as the longest word.
+        const QSize full = sizeHint();
+        minimumHint = QSize(sizeFor(0).width(), qMin(full.height(), sizeFor(QWIDGETSIZE_MAX).height()));
+    }
+    return *minimumHint;
 }
 
 int WrapLabel::heightForWidth(int width) const {
-    const QString key = measureKey();
-    if (key != measuredText) {
-        measuredText = key;
-        for (Measured& m : measured)
-            m = {};
-    }
-    for (const Measured& m : measured)
-        if (m.width == width) return m.height;
+    if (measuresItself()) return sizeFor(width).height();
+    for (const Measured& m : heights)
+        if (m.width == width) return m.box.height();
     const int height = QLabel::heightForWidth(width);
-    measured[nextSlot] = {width, height};
-    nextSlot = (nextSlot + 1) % int(std::size(measured));
+    heights[nextHeight] = {width, QSize(0, height)};
+    nextHeight = (nextHeight + 1) % int(std::size(heights));
     return height;
 }
 
@@ -197,7 +275,7 @@ void WrapLabel::leaveEvent(QEvent* event) {
 void WrapLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
         event->type() == QEvent::ContentsRectChange)
-        measuredText.clear();
+        forget();
     QLabel::changeEvent(event);
 }
 

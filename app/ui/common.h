@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <limits>
 #include <optional>
 
 class QVBoxLayout;
@@ -189,13 +190,16 @@ public:
     explicit Disclaimer(const QString& text, QWidget* parent = nullptr);
 };
 
-// A wrapping label that remembers its height for the last few widths. One layout
-// pass asks each label for the same widths several times, and every answer shapes
-// the whole text again.
+// A wrapping label that measures its plain text once per width. Qt asks a label for
+// its hints and heights at several widths in one layout pass and shapes the whole
+// text again for each; this one remembers the text's box per width, and knows that
+// any width wider than the text's one line holds that line.
 class WrapLabel : public QLabel {
     Q_OBJECT
 public:
     explicit WrapLabel(const QString& text = {}, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     int heightForWidth(int width) const override;
     // Text the mouse can select. A selectable label lays its text out as a document,
     // which costs more than the rest of the label, so selection is on only while the
@@ -209,17 +213,36 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    QString measureKey() const;
+    // What our code changes after building a label that alters its text's box (fonts
+    // and styles arrive as change events).
+    struct Look {
+        QString text;
+        Qt::TextFormat format = Qt::AutoText;
+        bool wrap = false;
+        Qt::Alignment alignment;
+        int margin = 0;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const;
+    void forget() const;
+    bool measuresItself() const;
+    QSize sizeFor(int width) const;
+    QSize textBox(int width) const;
 
     struct Measured {
-        int width = -1;
-        int height = 0;
+        int width = std::numeric_limits<int>::min(); // none: a text's width may be negative
+        QSize box;
     };
-    mutable QString measuredText;
+    mutable std::optional<Look> measuredLook;
+    mutable bool plainText = false;
+    mutable std::optional<QSize> oneLine, hint, minimumHint;
     // One layout pass asks a label in nested rows and columns for up to eight
     // widths in turn; fewer slots than that would miss on every question.
     mutable Measured measured[12];
     mutable int nextSlot = 0;
+    // Heights of what QLabel measures itself (rich text lays out a whole document).
+    mutable Measured heights[12];
+    mutable int nextHeight = 0;
     bool selectable = false;
 };
 
