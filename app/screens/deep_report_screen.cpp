@@ -111,7 +111,7 @@ TimelineRow::TimelineRow(const Json& item, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(8);
-    auto* lord = new QLabel(t(textAt(item, "lord")));
+    auto* lord = new WrapLabel(t(textAt(item, "lord")));
     lord->setFont(hudFont(14, 700));
     setTextColor(lord, currentHudTheme().colors.onSurface);
     lord->setFixedWidth(84);
@@ -164,7 +164,7 @@ QWidget* DeepReportScreen::scorecardPanel(const Json& mem) {
                    0, Qt::AlignBottom);
     top->addWidget(styledLabel(QStringLiteral(" / 40"), TextStyle::BodySmall), 0, Qt::AlignBottom);
     top->addSpacing(12);
-    auto* bandText = new QLabel(t(textAt(mem, "band")));
+    auto* bandText = new WrapLabel(t(textAt(mem, "band")));
     bandText->setFont(hudFont(18, 800));
     setTextColor(bandText, tone);
     bandText->setWordWrap(true);

@@ -519,7 +519,7 @@ QCoro::Task<> PanchangScreen::showSlot(Json slot) {
     layout->setContentsMargins(4, 0, 4, 4);
     layout->setSpacing(8);
     auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(range(slot));
+    auto* title = new WrapLabel(range(slot));
     title->setFont(hudFont(16, 700));
     setTextColor(title, colors().onSurface);
     titleRow->addWidget(title, 1);
@@ -574,7 +574,7 @@ QWidget* PanchangScreen::rightNow(const Json& p) {
     const Json& windows = listAt(p, "muhurta_next");
     if (!windows.empty()) {
         layout->addSpacing(6);
-        auto* heading = new QLabel(t("Next good windows"));
+        auto* heading = new WrapLabel(t("Next good windows"));
         heading->setFont(hudFont(14, 700));
         setTextColor(heading, colors().onSurface);
         layout->addWidget(heading);
@@ -625,7 +625,7 @@ QWidget* PanchangScreen::monthCalendar(const Json& cal) {
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(6);
     for (int c = 0; c < 7; ++c) {
-        auto* name = new QLabel(serviceWords::weekdayShort(c));
+        auto* name = new WrapLabel(serviceWords::weekdayShort(c));
         name->setFont(hudFont(12, 700));
         setTextColor(name, colors().muted);
         name->setAlignment(Qt::AlignCenter);

@@ -473,7 +473,7 @@ TextLook glowLike() {
 
 QLabel* glowLikeLabel(const QString& text) {
     const TextLook look = glowLike();
-    auto* l = new QLabel(text);
+    auto* l = new WrapLabel(text);
     l->setWordWrap(true);
     l->setFont(look.font);
     setTextColor(l, look.color);

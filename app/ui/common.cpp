@@ -428,7 +428,7 @@ Paras::Paras(const Json& items, QWidget* parent)
 
 // ---- Tag
 
-Tag::Tag(const QString& text, const QColor& color, QWidget* parent) : QLabel(text, parent), tone(color) {
+Tag::Tag(const QString& text, const QColor& color, QWidget* parent) : WrapLabel(text, parent), tone(color) {
     setFont(hudFont(12, 700));
     setTextColor(this, color);
     setContentsMargins(8, 3, 8, 3);
@@ -675,7 +675,7 @@ Cols::Cols(const QList<QWidget*>& children, int minWidth, int gap, QWidget* pare
 
 // ---- Disclaimer
 
-Disclaimer::Disclaimer(const QString& text, QWidget* parent) : QLabel(t(text), parent) {
+Disclaimer::Disclaimer(const QString& text, QWidget* parent) : WrapLabel(t(text), parent) {
     setFont(textFont(TextStyle::BodySmall));
     setTextColor(this, colors().onSurface);
     setAlignment(Qt::AlignHCenter);

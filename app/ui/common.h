@@ -69,20 +69,6 @@ public:
     explicit Paras(const Json& items, QWidget* parent = nullptr); // a JSON array (anything else: none)
 };
 
-// A small pill: text in `color` on a faint fill of it.
-class Tag : public QLabel {
-    Q_OBJECT
-public:
-    Tag(const QString& text, const QColor& color, QWidget* parent = nullptr);
-    QColor color() const { return tone; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor tone;
-};
-
 // A track with a glowing bar filled to `value` (clamped to 0..1; NaN counts as 0).
 class ProgressRow : public QWidget {
     Q_OBJECT
@@ -183,13 +169,6 @@ private:
     ColsLayout* grid;
 };
 
-// `text` (English) translated, small, centred.
-class Disclaimer : public QLabel {
-    Q_OBJECT
-public:
-    explicit Disclaimer(const QString& text, QWidget* parent = nullptr);
-};
-
 // A wrapping label that measures its plain text once per width. Qt asks a label for
 // its hints and heights at several widths in one layout pass and shapes the whole
 // text again for each; this one remembers the text's box per width, and knows that
@@ -244,6 +223,27 @@ private:
     mutable Measured heights[12];
     mutable int nextHeight = 0;
     bool selectable = false;
+};
+
+// A small pill: text in `color` on a faint fill of it.
+class Tag : public WrapLabel {
+    Q_OBJECT
+public:
+    Tag(const QString& text, const QColor& color, QWidget* parent = nullptr);
+    QColor color() const { return tone; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor tone;
+};
+
+// `text` (English) translated, small, centred.
+class Disclaimer : public WrapLabel {
+    Q_OBJECT
+public:
+    explicit Disclaimer(const QString& text, QWidget* parent = nullptr);
 };
 
 // One line of text cut with an ellipsis when too long (the full text in the tooltip).
