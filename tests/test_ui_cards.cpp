@@ -3,6 +3,7 @@
 #include "support/widgets.h"
 #include "theme.h"
 #include "ui/common.h"
+#include "ui/icons.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -220,6 +221,25 @@ private slots:
         // Asked again, from what it remembers.
         QCOMPARE(ours.heightForWidth(140), theirs.heightForWidth(140));
         QCOMPARE(ours.sizeHint(), theirs.sizeHint());
+    }
+
+    void iconsAreDrawnOncePerColourAndSize() {
+        auto ink = [](const QPixmap& pix) {
+            const QImage image = pix.toImage();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) > 200) return QColor(image.pixel(x, y)).hue();
+            return -2;
+        };
+        const QPixmap gold = hudIconPixmap(QStringLiteral("leaf"), QColor(0xFFD700), 18);
+        QCOMPARE(gold.size(), QSize(18, 18));
+        QVERIFY(qAbs(ink(gold) - QColor(0xFFD700).hue()) <= 2);
+        QCOMPARE(hudIconPixmap(QStringLiteral("leaf"), QColor(0xFFD700), 18).cacheKey(), gold.cacheKey());
+        // Another colour, size or shape is another drawing.
+        QVERIFY(qAbs(ink(hudIconPixmap(QStringLiteral("leaf"), QColor(0x40C0FF), 18)) - QColor(0x40C0FF).hue()) <= 2);
+        QCOMPARE(hudIconPixmap(QStringLiteral("leaf"), QColor(0xFFD700), 24).size(), QSize(24, 24));
+        QVERIFY(hudIconPixmap(QStringLiteral("link"), QColor(0xFFD700), 18).toImage() != gold.toImage());
+        QVERIFY(hudIconPixmap(QStringLiteral("no such icon"), QColor(0xFFD700), 18).isNull());
     }
 
     void valueIsSelectableUnderThePointer() {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 namespace {
@@ -136,6 +137,7 @@ public:
         renderer.render(painter, square);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        if (size.width() == size.height() && mode == QIcon::Normal) return hudIconPixmap(name, color, size.width());
         QPixmap pix(size);
         pix.fill(Qt::transparent);
         QPainter p(&pix);
@@ -161,13 +163,28 @@ QIcon hudIcon(const QString& name, const QColor& color) {
     return QIcon(new HudIconEngine(name, color));
 }
 
-QPixmap hudIconPixmap(const QString& name, const QColor& color, int size) {
-    if (!hasHudIcon(name)) return {};
+namespace {
+
+QPixmap drawIcon(const QString& name, const QColor& color, int size) {
     QPixmap pix(size, size);
     pix.fill(Qt::transparent);
     QPainter p(&pix);
     p.setRenderHint(QPainter::Antialiasing);
     QSvgRenderer renderer(svgFor(name, color));
     renderer.render(&p, QRectF(0, 0, size, size));
+    return pix;
+}
+
+} // namespace
+
+QPixmap hudIconPixmap(const QString& name, const QColor& color, int size) {
+    if (!hasHudIcon(name)) return {};
+    // Pages show the same few icons in the same colours again and again, and
+    // drawing one from its SVG costs more than the rest of its card.
+    const QString key = QStringLiteral("hudicon:%1:%2:%3").arg(name).arg(color.rgba(), 8, 16).arg(size);
+    QPixmap pix;
+    if (QPixmapCache::find(key, &pix)) return pix;
+    pix = drawIcon(name, color, size);
+    QPixmapCache::insert(key, pix);
     return pix;
 }
