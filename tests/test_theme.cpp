@@ -3,6 +3,7 @@
 #include "theme.h"
 #include "ui/hud.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -147,6 +148,35 @@ private slots:
         const QColor distant = image.pixelColor(8, 140);
         QVERIFY(close.red() > distant.red());
         QVERIFY(close.red() > 0);
+    }
+
+    // A shadow stretched from a small blurred patch matches the same box blurred
+    // whole, edges and corners alike.
+    void stretchedShadowMatchesAWholeBlur() {
+        const BoxShadow shadow{QColor(255, 200, 60, 90), 18, -2, {}};
+        const QRectF box(60, 50, 420, 260);
+        QImage stretched(600, 400, QImage::Format_ARGB32_Premultiplied);
+        stretched.fill(Qt::black);
+        QImage whole = stretched;
+        {
+            QPainter p(&stretched);
+            paintBoxShadow(p, box, 16, shadow);
+        }
+        {
+            QPainter p(&whole);
+            const QRectF shape = box.adjusted(2, 2, -2, -2);
+            const int pad = blurcache::padding(shadow.blur);
+            p.drawPixmap(QPointF(shape.x() - pad, shape.y() - pad),
+                         blurcache::box(shape.size().toSize(), 14, shadow.color, shadow.blur));
+        }
+        int worst = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb a = stretched.pixel(x, y), b = whole.pixel(x, y);
+                worst = std::max({worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+        QVERIFY(qRed(stretched.pixel(50, 180)) > 0); // the glow is there at all
     }
 
     void styleSheetGivesButtonsTheirFaces() {

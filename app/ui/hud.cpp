@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QRadialGradient>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -274,14 +275,34 @@ void paintBoxShadow(QPainter& painter, const QRectF& box, double radius, const B
     auto piece = [&](int x, int y, int pw, int ph, int sx, int sy, int sw2, int sh2) {
         if (pw > 0 && ph > 0) painter.drawPixmap(QRect(x, y, pw, ph), pix, QRect(sx, sy, sw2, sh2));
     };
+    // An edge is one line of the patch stretched along the panel. Tiling a strip
+    // of that line copies the same pixels as stretching it, without scaling each one.
+    auto edge = [&](int x, int y, int pw, int ph, int sx, int sy, int sw2, int sh2) {
+        if (pw <= 0 || ph <= 0) return;
+        if (pix.devicePixelRatio() != 1 || (sw2 != 1 && sh2 != 1)) return piece(x, y, pw, ph, sx, sy, sw2, sh2);
+        const QString key = QStringLiteral("shadowedge:%1:%2:%3:%4:%5")
+                                .arg(pix.cacheKey())
+                                .arg(sx)
+                                .arg(sy)
+                                .arg(sw2)
+                                .arg(sh2);
+        QPixmap strip;
+        if (!QPixmapCache::find(key, &strip)) {
+            constexpr int run = 64;
+            const QImage line = pix.toImage().copy(sx, sy, sw2, sh2);
+            strip = QPixmap::fromImage(line.scaled(sw2 == 1 ? run : sw2, sh2 == 1 ? run : sh2));
+            QPixmapCache::insert(key, strip);
+        }
+        painter.drawTiledPixmap(QRect(x, y, pw, ph), strip);
+    };
     piece(x0, y0, mx, my, 0, 0, mx, my);
     piece(x1, y0, mx, my, sx1, 0, mx, my);
     piece(x0, y1, mx, my, 0, sy1, mx, my);
     piece(x1, y1, mx, my, sx1, sy1, mx, my);
-    piece(x0 + mx, y0, cw, my, mx, 0, sw, my);
-    piece(x0 + mx, y1, cw, my, mx, sy1, sw, my);
-    piece(x0, y0 + my, mx, ch, 0, my, mx, sh);
-    piece(x1, y0 + my, mx, ch, sx1, my, mx, sh);
+    edge(x0 + mx, y0, cw, my, mx, 0, sw, my);
+    edge(x0 + mx, y1, cw, my, mx, sy1, sw, my);
+    edge(x0, y0 + my, mx, ch, 0, my, mx, sh);
+    edge(x1, y0 + my, mx, ch, sx1, my, mx, sh);
     if (cw > 0 && ch > 0) painter.fillRect(QRect(x0 + mx, y0 + my, cw, ch), shadow.color);
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
 }
