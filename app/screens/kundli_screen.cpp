@@ -499,14 +499,12 @@ DashaRow::DashaRow(const Json& period, QWidget* parent)
 
 QSize DashaRow::datesSize(int width) const {
     width = qMax(0, width);
-    for (const auto& [at, size] : wrapped)
-        if (at == width) return size;
+    if (const QSize* known = wrapped.find(width)) return *known;
     // Measured as a label measures: without vertical centring, which would round the
     // box a pixel taller.
     constexpr int flags = kDatesFlags & ~Qt::AlignVCenter;
     const QSize size = QFontMetrics(datesFont).boundingRect(QRect(0, 0, width, 2000), flags, dates).size();
-    if (wrapped.size() >= 12) wrapped.removeFirst();
-    wrapped.append({width, size});
+    wrapped.put(width, size);
     return size;
 }
 

@@ -5,6 +5,7 @@
 #include "core/format.h"
 #include "core/json.h"
 #include "store/person.h"
+#include "ui/common.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
@@ -175,7 +176,7 @@ private:
     QSize lordSize;
     QSize datesLine;
     QSize datesNarrowest;
-    mutable QList<std::pair<int, QSize>> wrapped;
+    mutable WidthMemo wrapped;
     class Tag* nowTag = nullptr;
 };
 

@@ -154,6 +154,21 @@ void paintRunningFrame(QPainter& painter, const QRect& row) {
     painter.restore();
 }
 
+const QSize* WidthMemo::find(int width) const {
+    for (const Slot& slot : remembered)
+        if (slot.width == width) return &slot.size;
+    return nullptr;
+}
+
+void WidthMemo::put(int width, QSize size) {
+    remembered[next] = {width, size};
+    next = (next + 1) % int(remembered.size());
+}
+
+void WidthMemo::clear() {
+    remembered = {};
+}
+
 WrapLabel::WrapLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
 
 WrapLabel::Look WrapLabel::look() const {
@@ -172,10 +187,8 @@ bool WrapLabel::measuresItself() const {
         oneLine.reset();
         hint.reset();
         minimumHint.reset();
-        for (Measured& m : measured)
-            m = {};
-        for (Measured& m : heights)
-            m = {};
+        boxes.clear();
+        heights.clear();
     }
     // Plain text without frame, indent, mnemonic or text control, as our labels are;
     // anything else is measured by QLabel. Selection under the pointer keeps the
@@ -196,11 +209,9 @@ QSize WrapLabel::textBox(int width) const {
     if (!oneLine) oneLine = measure(QWIDGETSIZE_MAX);
     // Wider than its longest line, a text wraps nowhere.
     if (!wordWrap() || width > oneLine->width()) return *oneLine;
-    for (const Measured& m : measured)
-        if (m.width == width) return m.box;
+    if (const QSize* known = boxes.find(width)) return *known;
     const QSize box = measure(width);
-    measured[nextSlot] = {width, box};
-    nextSlot = (nextSlot + 1) % int(std::size(measured));
+    boxes.put(width, box);
     return box;
 }
 
@@ -226,15 +237,13 @@ QSize WrapLabel::sizeFor(int width) const {
 }
 
 QSize WrapLabel::sizeHint() const {
+    ensurePolished(); // as QLabel does: the style may set the font
     if (!measuresItself()) return QLabel::sizeHint();
-    ensurePolished();
-    if (!measuresItself()) return QLabel::sizeHint(); // polish may have changed it
     if (!hint) hint = sizeFor(-1);
     return *hint;
 }
 
 QSize WrapLabel::minimumSizeHint() const {
-    if (!measuresItself()) return QLabel::minimumSizeHint();
     ensurePolished();
     if (!measuresItself()) return QLabel::minimumSizeHint();
     if (!minimumHint) {
@@ -247,11 +256,9 @@ QSize WrapLabel::minimumSizeHint() const {
 
 int WrapLabel::heightForWidth(int width) const {
     if (measuresItself()) return sizeFor(width).height();
-    for (const Measured& m : heights)
-        if (m.width == width) return m.box.height();
+    if (const QSize* known = heights.find(width)) return known->height();
     const int height = QLabel::heightForWidth(width);
-    heights[nextHeight] = {width, QSize(0, height)};
-    nextHeight = (nextHeight + 1) % int(std::size(heights));
+    heights.put(width, QSize(0, height));
     return height;
 }
 

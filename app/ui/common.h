@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -169,6 +170,24 @@ private:
     ColsLayout* grid;
 };
 
+// The last few sizes worked out for given widths. One layout pass asks a widget in
+// nested rows and columns for up to eight widths in turn; fewer slots than that
+// would miss on every question.
+class WidthMemo {
+public:
+    const QSize* find(int width) const;
+    void put(int width, QSize size);
+    void clear();
+
+private:
+    struct Slot {
+        int width = std::numeric_limits<int>::min(); // none: a width asked may be negative
+        QSize size;
+    };
+    std::array<Slot, 12> remembered;
+    int next = 0;
+};
+
 // A wrapping label that measures its plain text once per width. Qt asks a label for
 // its hints and heights at several widths in one layout pass and shapes the whole
 // text again for each; this one remembers the text's box per width, and knows that
@@ -208,20 +227,12 @@ private:
     QSize sizeFor(int width) const;
     QSize textBox(int width) const;
 
-    struct Measured {
-        int width = std::numeric_limits<int>::min(); // none: a text's width may be negative
-        QSize box;
-    };
     mutable std::optional<Look> measuredLook;
     mutable bool plainText = false;
     mutable std::optional<QSize> oneLine, hint, minimumHint;
-    // One layout pass asks a label in nested rows and columns for up to eight
-    // widths in turn; fewer slots than that would miss on every question.
-    mutable Measured measured[12];
-    mutable int nextSlot = 0;
+    mutable WidthMemo boxes; // the text's box per width
     // Heights of what QLabel measures itself (rich text lays out a whole document).
-    mutable Measured heights[12];
-    mutable int nextHeight = 0;
+    mutable WidthMemo heights;
     bool selectable = false;
 };
 
