@@ -179,6 +179,55 @@ private slots:
         QVERIFY(qRed(stretched.pixel(50, 180)) > 0); // the glow is there at all
     }
 
+    // A panel is painted once per size and look and then copied: the copy shows the
+    // same pixels as a panel painted in place (within blending's rounding).
+    void panelCopiesMatchPaintedPanels() {
+        const PanelStyle panel = hudPanel(buildHudTheme(Brightness::Dark));
+        const QSize size(420, 260);
+        const int margin = 6;
+        QImage painted(size, QImage::Format_ARGB32_Premultiplied);
+        painted.fill(QColor(0x0B, 0x10, 0x20));
+        QImage copied = painted;
+        {
+            QPainter p(&painted);
+            paintPanel(p, QRectF(QPointF(0, 0), QSizeF(size)).adjusted(margin, margin, -margin, -margin), panel);
+        }
+        const QPixmap first = blurcache::panel(size, margin, panel);
+        {
+            QPainter p(&copied);
+            p.drawPixmap(0, 0, first);
+        }
+        int worst = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = painted.pixel(x, y), b = copied.pixel(x, y);
+                worst = std::max({worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(worst <= 3, qPrintable(QString::number(worst)));
+        QVERIFY(painted != QImage(size, QImage::Format_ARGB32_Premultiplied)); // the panel is there at all
+        QCOMPARE(blurcache::panel(size, margin, panel).cacheKey(), first.cacheKey());
+        // Another size, margin or look is painted anew.
+        PanelStyle tinted = hudPanel(buildHudTheme(Brightness::Dark), 0.6, 16, QColor(Qt::cyan));
+        QVERIFY(blurcache::panel(size + QSize(1, 0), margin, panel).cacheKey() != first.cacheKey());
+        QVERIFY(blurcache::panel(size, margin - 1, panel).cacheKey() != first.cacheKey());
+        const QImage other = blurcache::panel(size, margin, tinted).toImage();
+        QVERIFY(other != first.toImage());
+    }
+
+    // A panel whose look changes shows the new look, not the copy of the old one.
+    void panelShowsItsNewLook() {
+        HudPanel panel(hudPanel(buildHudTheme(Brightness::Dark)));
+        panel.resize(300, 180);
+        const QImage before = panel.grab().toImage();
+        const PanelStyle tinted = hudPanel(buildHudTheme(Brightness::Dark), 0.6, 16, QColor(Qt::cyan));
+        panel.setPanelStyle(tinted);
+        const QImage after = panel.grab().toImage();
+        QVERIFY(after != before);
+        HudPanel fresh(tinted);
+        fresh.resize(300, 180);
+        QCOMPARE(fresh.grab().toImage(), after);
+    }
+
     void styleSheetGivesButtonsTheirFaces() {
         const HudTheme theme = buildHudTheme(Brightness::Dark);
         applyHudTheme(*qApp, theme);

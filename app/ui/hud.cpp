@@ -123,6 +123,28 @@ QCache<BoxKey, QPixmap>& boxCache() {
     return c;
 }
 
+struct PanelKey {
+    QSize size;
+    int margin;
+    qreal dpr;
+    PanelStyle style;
+    bool operator==(const PanelKey&) const = default;
+};
+size_t qHash(const PanelKey& k, size_t seed = 0) {
+    const PanelStyle& s = k.style;
+    seed = qHashMulti(seed, k.size.width(), k.size.height(), k.margin, k.dpr, s.radius, s.fillFrom.rgba(),
+                      s.fillTo.rgba(), s.border.rgba(), s.borderWidth);
+    for (const BoxShadow& b : s.shadows)
+        seed = qHashMulti(seed, b.color.rgba(), b.blur, b.spread, b.offset.x(), b.offset.y());
+    return seed;
+}
+
+QCache<PanelKey, QPixmap>& panelCache() {
+    // Kilopixels: the panels of a few full windows (about 12 MB).
+    static QCache<PanelKey, QPixmap> c(3 * 1024);
+    return c;
+}
+
 } // namespace
 
 QList<BoxShadow> neonGlow(const QColor& color, double strength) {
@@ -220,12 +242,24 @@ int padding(double blur) {
     return padFor(blur);
 }
 
+QPixmap panel(QSize size, int margin, const PanelStyle& style, qreal dpr) {
+    return cachedIn(panelCache(), PanelKey{size, margin, dpr, style}, [&] {
+        QPixmap pix((QSizeF(size) * dpr).toSize());
+        pix.setDevicePixelRatio(dpr);
+        pix.fill(Qt::transparent);
+        QPainter p(&pix);
+        paintPanel(p, QRectF(QPointF(0, 0), QSizeF(size)).adjusted(margin, margin, -margin, -margin), style);
+        return pix;
+    });
+}
+
 int blurCount() {
     return blurs;
 }
 void clear() {
     cache().clear();
     boxCache().clear();
+    panelCache().clear();
 }
 
 } // namespace blurcache
@@ -448,7 +482,14 @@ int HudPanel::glowMargin() const {
 void HudPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int m = glowMargin();
-    paintPanel(painter, QRectF(rect()).adjusted(m, m, -m, -m), look);
+    // Large fills are slow to paint (Qt hands their rows to worker threads and waits);
+    // a copy of the painted panel is a plain blend. At a fractional scale the copy would
+    // land between device pixels, so those panels are painted each time.
+    const qreal dpr = devicePixelRatioF();
+    if (dpr == qFloor(dpr))
+        painter.drawPixmap(0, 0, blurcache::panel(size(), m, look, dpr));
+    else
+        paintPanel(painter, QRectF(rect()).adjusted(m, m, -m, -m), look);
     // Glowing labels inside leave their shadows to the panel, which can paint past their edges.
     for (GlowLabel* label : findChildren<GlowLabel*>()) {
         if (!label->isVisibleTo(this)) continue;

@@ -40,6 +40,7 @@ struct PanelStyle {
 
     // How far the shadows reach beyond the box.
     double shadowExtent() const;
+    bool operator==(const PanelStyle&) const = default;
 };
 
 // The HUD panel on `theme` (the current look when omitted); tint defaults to primary.
@@ -70,6 +71,9 @@ QPixmap text(const QString& text, const QFont& font, const QColor& color, double
 QPixmap icon(const QString& name, int size, const QColor& color, double blur);
 // How far a blur reaches beyond the shape it blurs.
 int padding(double blur);
+// The decoration of a panel widget of `size` (logical pixels at `dpr`) whose box is
+// inset by `margin`: painted once per size and look, then copied.
+QPixmap panel(QSize size, int margin, const PanelStyle& style, qreal dpr = 1);
 int blurCount(); // how many blurs were computed since start
 void clear();
 } // namespace blurcache
