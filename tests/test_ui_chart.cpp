@@ -3,7 +3,9 @@
 #include "theme.h"
 #include "ui/chart.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QPixmapCache>
 #include <QTest>
 
 class ChartTest : public QObject {
@@ -97,6 +99,42 @@ private slots:
                 amber = c.red() > 200 && c.green() > 120 && c.green() < 200 && c.blue() < 110;
             }
         QVERIFY(amber);
+    }
+
+    // Charts of one size share their painted lines and fills: a chart painted after
+    // another must still look as it does when painted alone.
+    void paintsItsOwnMarksAfterAnotherChart_data() {
+        QTest::addColumn<int>("firstLagna");
+        QTest::addColumn<int>("lagna");
+        QTest::addColumn<QList<int>>("highlight");
+        QTest::addColumn<bool>("light");
+        QTest::newRow("same marks") << 11 << 11 << QList<int>{} << false;
+        QTest::newRow("another lagna") << 11 << 0 << QList<int>{} << false;
+        QTest::newRow("highlights") << 11 << 11 << QList<int>{4, 7} << false;
+        QTest::newRow("no lagna") << 11 << -1 << QList<int>{} << false;
+        QTest::newRow("light look") << 11 << 11 << QList<int>{} << true;
+    }
+    void paintsItsOwnMarksAfterAnotherChart() {
+        QFETCH(int, firstLagna);
+        QFETCH(int, lagna);
+        QFETCH(QList<int>, highlight);
+        QFETCH(bool, light);
+        const ChartPositions planets = SouthChart::parse(Json::parse(R"j({"3": ["Sa(R)"], "0": ["Su", "Me"]})j"));
+        auto shoot = [&](std::optional<int> rising, QSet<int> marks) {
+            SouthChart chart(planets, {QStringLiteral("Mesha")}, rising, marks, QStringLiteral("D1"), {});
+            chart.resize(330, 320); // wider than tall: the square sits half a pixel in
+            return chart.grab().toImage();
+        };
+        shoot(firstLagna, {});
+        const std::optional<int> rising = lagna < 0 ? std::nullopt : std::optional<int>(lagna);
+        const QSet<int> marks(highlight.begin(), highlight.end());
+        applyHudTheme(*qApp, buildHudTheme(light ? Brightness::Light : Brightness::Dark));
+        const QImage after = shoot(rising, marks);
+        QPixmapCache::clear();
+        const QImage alone = shoot(rising, marks);
+        applyHudTheme(*qApp, buildHudTheme(Brightness::Dark));
+        QCOMPARE(after, alone);
+        if (firstLagna != lagna || light) QVERIFY(after != shoot(firstLagna, {}));
     }
 
     void staysSquare() {

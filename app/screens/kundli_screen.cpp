@@ -350,11 +350,13 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setPen(QPen(withOpacity(colors().outline, 0.7), 1));
+        // One-pixel rectangles: the pixels of aliased lines, without the line drawer's
+        // pixel-by-pixel spans.
+        const QColor line = withOpacity(colors().outline, 0.7);
         int y = 0;
         for (int r = 0; r + 1 < rows.size(); ++r) {
             y += heights[r];
-            p.drawLine(0, y + kRowGap / 2, width(), y + kRowGap / 2);
+            p.fillRect(QRect(0, y + kRowGap / 2, width(), 1), line);
             y += kRowGap;
         }
         y = 0;

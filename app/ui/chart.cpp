@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QtMath>
 
 namespace {
@@ -91,19 +92,72 @@ QColor SouthChart::cellFill(int sign) const {
     return Qt::transparent;
 }
 
+// The lines and fills of the chart: the same for every chart of a size with the
+// same lagna and highlights, so they are painted once and copied.
+void SouthChart::paintFrame(QPainter& p, const QRectF& square) const {
+    const HudColors& c = currentHudTheme().colors;
+    const double cell = cellSize(square.width());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(withOpacity(c.primary, 0.55), 1.4));
+    p.setBrush(withOpacity(c.surface, 0.6));
+    p.drawRoundedRect(square.adjusted(0.7, 0.7, -0.7, -0.7), 6, 6);
+    for (int sign = 0; sign < 12; ++sign) {
+        const QPoint at = cellOf(sign);
+        const QRectF box(square.x() + at.x() * cell, square.y() + at.y() * cell, cell, cell);
+        const bool isLagna = rising && *rising == sign;
+        const QColor fill = cellFill(sign);
+        const double borderWidth = isLagna ? 1.6 : 0.6;
+        p.setPen(QPen(isLagna ? kGold : withOpacity(c.primary, 0.35), borderWidth));
+        p.setBrush(fill.alpha() ? QBrush(fill) : Qt::NoBrush);
+        const double half = borderWidth / 2;
+        p.drawRect(box.adjusted(half, half, -half, -half));
+        if (isLagna) {
+            p.setPen(QPen(withOpacity(kGold, 0.55), 1.4, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(box.topLeft(), box.topLeft() + QPointF(0.28 * cell, 0.28 * cell));
+        }
+    }
+}
+
 void SouthChart::paintEvent(QPaintEvent*) {
     const HudColors& c = currentHudTheme().colors;
     const double side = qMin(width(), height());
     const QRectF square((width() - side) / 2, 0, side, side);
     const double cell = cellSize(side);
     QPainter p(this);
+    // Large antialiased fills are slow to paint (Qt hands their rows to worker threads
+    // and waits); a copy of the painted frame is a plain blend. At a fractional scale
+    // the copy would land between device pixels, so the frame is painted each time.
+    const qreal dpr = devicePixelRatioF();
+    if (dpr == qFloor(dpr)) {
+        QStringList marks;
+        for (int sign : marked)
+            marks << QString::number(sign);
+        marks.sort();
+        const QString key = QStringLiteral("chartframe:%1x%2@%3:%4:%5:%6:%7:%8")
+                                .arg(width())
+                                .arg(height())
+                                .arg(dpr)
+                                .arg(rising.value_or(-1))
+                                .arg(marks.join(QLatin1Char(',')))
+                                .arg(c.primary.rgba(), 8, 16)
+                                .arg(c.surface.rgba(), 8, 16)
+                                .arg(c.secondary.rgba(), 8, 16);
+        QPixmap frame;
+        if (!QPixmapCache::find(key, &frame)) {
+            frame = QPixmap((QSizeF(size()) * dpr).toSize());
+            frame.setDevicePixelRatio(dpr);
+            frame.fill(Qt::transparent);
+            QPainter fp(&frame);
+            paintFrame(fp, square);
+            fp.end();
+            QPixmapCache::insert(key, frame);
+        }
+        p.drawPixmap(0, 0, frame);
+    } else {
+        paintFrame(p, square);
+    }
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-
-    const QColor line = withOpacity(c.primary, 0.55);
-    p.setPen(QPen(line, 1.4));
-    p.setBrush(withOpacity(c.surface, 0.6));
-    p.drawRoundedRect(square.adjusted(0.7, 0.7, -0.7, -0.7), 6, 6);
 
     for (int sign = 0; sign < 12; ++sign) {
         const QPoint at = cellOf(sign);
@@ -139,23 +193,10 @@ void SouthChart::paintEvent(QPaintEvent*) {
     p.restore();
 }
 
+// The texts of one cell: the sign's name and the planets in it.
 void SouthChart::paintHouse(QPainter& p, int sign, const QRectF& cell) const {
     const HudColors& c = currentHudTheme().colors;
-    const bool isLagna = rising && *rising == sign;
     const double size = cell.width();
-
-    const QColor fill = cellFill(sign);
-    const QColor border = isLagna ? kGold : withOpacity(c.primary, 0.35);
-    const double borderWidth = isLagna ? 1.6 : 0.6;
-    p.setPen(QPen(border, borderWidth));
-    p.setBrush(fill.alpha() ? QBrush(fill) : Qt::NoBrush);
-    const double half = borderWidth / 2;
-    p.drawRect(cell.adjusted(half, half, -half, -half));
-
-    if (isLagna) {
-        p.setPen(QPen(withOpacity(kGold, 0.55), 1.4, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(cell.topLeft(), cell.topLeft() + QPointF(0.28 * size, 0.28 * size));
-    }
 
     const QString label = signNames.value(sign);
     if (!label.isEmpty()) {

@@ -52,6 +52,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintFrame(class QPainter& painter, const QRectF& square) const;
     void paintHouse(class QPainter& painter, int sign, const QRectF& cell) const;
 
     ChartPositions planets;
