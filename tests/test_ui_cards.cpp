@@ -174,6 +174,25 @@ private slots:
 
     // The label's own sizing must agree with QLabel's to the pixel, or pages would
     // lay out differently from the texts they paint.
+    // Text boxes are remembered across the app: asking again in another font, width or
+    // wrap mode must give that box, not one remembered for another.
+    void textBoxesAreRememberedPerFontWidthAndFlags() {
+        const QString text = QStringLiteral("Shukla Paksha Chaturdashi until 14:32, then Purnima");
+        QFont bold = textFont(TextStyle::BodyMedium);
+        bold.setWeight(QFont::Bold);
+        const QList<QFont> fonts{textFont(TextStyle::BodyMedium), bold, textFont(TextStyle::TitleLarge)};
+        const QList<int> flags{Qt::AlignLeft | Qt::TextWordWrap, Qt::AlignLeft};
+        for (int round = 0; round < 2; ++round) // the second round answers from memory
+            for (const QFont& font : fonts)
+                for (int f : flags)
+                    for (int width : {60, 140, 2000}) {
+                        const QFontMetrics metrics(font);
+                        QCOMPARE(measuredText(font, metrics, text, width, f),
+                                 metrics.boundingRect(0, 0, width, 2000, f, text).size());
+                    }
+        QVERIFY(oneLineSize(fonts[0], text) != oneLineSize(fonts[1], text));
+    }
+
     void measuresAsQLabelDoes_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("wrap");

@@ -3,6 +3,7 @@
 #include "i18n/i18n.h"
 #include "ui/icons.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -108,6 +109,20 @@ private:
     int side;
 };
 
+// A measured text box, for the whole app: a page built again shows the same texts in
+// the same fonts, and laying a text out costs far more than looking it up.
+struct TextKey {
+    QFont font;
+    qreal dpi;
+    QString text;
+    int width;
+    int flags;
+    bool operator==(const TextKey&) const = default;
+};
+size_t qHash(const TextKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.font, k.dpi, k.text, k.width, k.flags);
+}
+
 QLabel* iconLabel(const QString& icon, const QColor& color, int size) {
     auto* label = new QLabel;
     label->setPixmap(hudIconPixmap(icon, color, size));
@@ -125,8 +140,17 @@ void setTextColor(QWidget* widget, const QColor& color) {
     widget->setPalette(p);
 }
 
+QSize measuredText(const QFont& font, const QFontMetrics& metrics, const QString& text, int width, int flags) {
+    static QCache<TextKey, QSize> known(8192);
+    TextKey key{font, metrics.fontDpi(), text, width, flags};
+    if (const QSize* hit = known.object(key)) return *hit;
+    const QSize size = metrics.boundingRect(0, 0, width, 2000, flags, text).size();
+    known.insert(std::move(key), new QSize(size));
+    return size;
+}
+
 QSize oneLineSize(const QFont& font, const QString& text) {
-    return QFontMetrics(font).boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::TextExpandTabs, text).size();
+    return measuredText(font, QFontMetrics(font), text, 2000, Qt::AlignLeft | Qt::TextExpandTabs);
 }
 
 QSize paintedRowHint(QSize first, QSize second, const QWidget* trailing, QMargins margins, int spacing) {
@@ -204,7 +228,7 @@ QSize WrapLabel::textBox(int width) const {
     auto measure = [&](int w) {
         const Qt::Alignment align = alignment() & ~(Qt::AlignVCenter | Qt::AlignHCenter);
         const int flags = int(align) | Qt::TextExpandTabs | (wordWrap() ? Qt::TextWordWrap : 0);
-        return fontMetrics().boundingRect(0, 0, w, 2000, flags, text()).size();
+        return measuredText(font(), fontMetrics(), text(), w, flags);
     };
     if (!oneLine) oneLine = measure(QWIDGETSIZE_MAX);
     // Wider than its longest line, a text wraps nowhere.

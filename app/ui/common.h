@@ -290,6 +290,9 @@ protected:
 // Gives a widget's text (labels, buttons) a colour through its palette.
 void setTextColor(QWidget* widget, const QColor& color);
 
+// The box of `text` laid out in `font` within `width` with `flags`, as
+// QFontMetrics::boundingRect gives it, remembered across the app.
+QSize measuredText(const QFont& font, const QFontMetrics& metrics, const QString& text, int width, int flags);
 // The size a label asks for to show `text` on one line in `font`; for widgets that
 // paint their texts in place of child labels.
 QSize oneLineSize(const QFont& font, const QString& text);
