@@ -99,16 +99,9 @@ QToolButton:hover { background: $onSurface08; }
 QToolButton:pressed { background: $onSurface12; }
 QToolButton::menu-indicator { image: none; width: 0; }
 
-/* cards */
-QFrame[card="true"] { background: $cardBg; border: 1px solid $cardBorder; border-radius: 16px; }
-
 /* navigation rail and bar */
 QFrame#navRail { background: $bars; border: none; }
 QFrame#navBar { background: $bars; border: none; }
-QToolButton[nav="rail"] { color: $muted; font-size: 8.25pt; padding: 6px 4px; border-radius: 14px; }
-QToolButton[nav="rail"]:checked { color: $primary; font-weight: 800; background: $primary18; }
-QToolButton[nav="bar"] { color: $muted; font-size: 7.875pt; font-weight: 500; padding: 4px 2px; border-radius: 14px; }
-QToolButton[nav="bar"]:checked { color: $primary; font-weight: 800; background: $primary20; }
 
 /* side drawer */
 QFrame#drawer { background: $drawer; }
@@ -127,9 +120,7 @@ QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QDateEdit, QTime
 QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus,
 QDateEdit:focus, QTimeEdit:focus, QComboBox:focus { border: 2px solid $primary; padding: 7px 11px; }
 QLineEdit:disabled, QComboBox:disabled { color: $muted; }
-QLabel[role="fieldLabel"] { color: $muted; font-size: 9pt; }
-QLabel[role="muted"] { color: $muted; }
-QLabel[role="error"] { color: $error; }
+QLabel#fieldLabel { color: $muted; font-size: 9pt; }
 QComboBox::drop-down, QDateEdit::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 28px; border: none; }
 QComboBox QAbstractItemView { background: $surface; border: 1px solid $outline; border-radius: 12px;
   selection-background-color: $primary10; selection-color: $primary; padding: 4px; outline: none; }
@@ -158,15 +149,13 @@ QPushButton[kind="segment"][position="last"] { border-top-right-radius: 18px; bo
 QPushButton[kind="segment"][position="only"] { border-radius: 18px; }
 
 /* dividers */
-QFrame[role="divider"] { background: $outline; border: none; min-height: 1px; max-height: 1px; }
-QFrame[role="vdivider"] { background: $outline; border: none; min-width: 1px; max-width: 1px; }
+QFrame#hudDivider { background: $outline; border: none; min-height: 1px; max-height: 1px; }
 
 /* dialogs, bottom sheet, message bar, menus */
 QDialog { background: $surface; border: 1px solid $primary35; }
 QFrame#bottomSheet { background: $surface; border: 1px solid $primary35; border-bottom: none;
   border-top-left-radius: 22px; border-top-right-radius: 22px; }
 QFrame#messageBar { background: $messageBg; border: 1px solid $primary50; border-radius: 12px; }
-QFrame#messageBar QLabel { color: $messageText; }
 QMenu { background: $surface; border: 1px solid $outline; border-radius: 12px; padding: 6px 0; }
 QMenu::item { padding: 12px 20px; color: $onSurface; }
 QMenu::item:selected { background: $primary10; color: $primary; }
@@ -182,7 +171,6 @@ QCheckBox::indicator:checked { background: $primary; border-color: $primary; }
 
 /* scrolling */
 QScrollArea { background: transparent; border: none; }
-QScrollArea > QWidget > QWidget { background: transparent; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
 QScrollBar::handle:vertical { background: $outline; border-radius: 3px; min-height: 30px; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
@@ -191,8 +179,8 @@ QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 
 /* date picker */
-QCalendarWidget QWidget { alternate-background-color: $surfaceHighest; }
-QCalendarWidget QAbstractItemView { background: $surface; color: $onSurface; selection-background-color: $primary; selection-color: $onPrimary; }
+QCalendarWidget QAbstractItemView { background: $surface; color: $onSurface; alternate-background-color: $surfaceHighest;
+  selection-background-color: $primary; selection-color: $onPrimary; }
 QCalendarWidget QToolButton { color: $onSurface; }
 QCalendarWidget #qt_calendar_navigationbar { background: $surfaceHighest; }
 )");
@@ -205,15 +193,12 @@ QCalendarWidget #qt_calendar_navigationbar { background: $surfaceHighest; }
         {QStringLiteral("$primary35"), withOpacity(c.primary, 0.35)},
         {QStringLiteral("$primary60"), withOpacity(c.primary, 0.6)},
         {QStringLiteral("$primary50"), withOpacity(c.primary, 0.5)},
-        {QStringLiteral("$primary20"), withOpacity(c.primary, 0.2)},
         {QStringLiteral("$primary18"), withOpacity(c.primary, 0.18)},
         {QStringLiteral("$primary10"), withOpacity(c.primary, 0.1)},
         {QStringLiteral("$primary08"), withOpacity(c.primary, 0.08)},
         {QStringLiteral("$primaryHover"), dark ? c.primary.lighter(110) : c.primary.darker(110)},
         {QStringLiteral("$primaryPressed"), c.primary.darker(115)},
         {QStringLiteral("$primary"), c.primary},
-        {QStringLiteral("$cardBg"), dark ? withOpacity(c.surface, 0.92) : c.surface},
-        {QStringLiteral("$cardBorder"), withOpacity(c.primary, dark ? 0.30 : 0.22)},
         {QStringLiteral("$surfaceHighest"), c.surfaceHighest},
         {QStringLiteral("$surface"), c.surface},
         {QStringLiteral("$muted"), c.muted},
@@ -223,8 +208,6 @@ QCalendarWidget #qt_calendar_navigationbar { background: $surfaceHighest; }
         {QStringLiteral("$inputFill"), c.inputFill},
         {QStringLiteral("$chip"), c.chip},
         {QStringLiteral("$messageBg"), c.messageBg},
-        {QStringLiteral("$messageText"), c.messageText},
-        {QStringLiteral("$error"), c.error},
     };
     for (const auto& [name, color] : table)
         s.replace(name, cssColor(color));

@@ -1,6 +1,7 @@
 // The look: colour roles, the panel and glow recipes, the page painter and its caches.
 
 #include "theme.h"
+#include "ui/common.h"
 #include "ui/hud.h"
 
 #include <algorithm>
@@ -226,6 +227,27 @@ private slots:
         HudPanel fresh(tinted);
         fresh.resize(300, 180);
         QCOMPARE(fresh.grab().toImage(), after);
+    }
+
+    // Under the app's style sheet a page has no fill of its own, so the painted page
+    // background shows through it, and a divider is one line in the outline colour.
+    void pagesShowTheBackgroundAndDividersAreLines() {
+        const HudTheme theme = buildHudTheme(Brightness::Dark);
+        applyHudTheme(*qApp, theme);
+        struct Backdrop : QWidget {
+            void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::red); }
+        } host;
+        host.resize(300, 200);
+        auto* line = hudDivider();
+        auto* page = new CardsPage({line}, &host);
+        page->setGeometry(host.rect());
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QImage shot = host.grab().toImage();
+        QCOMPARE(shot.pixelColor(150, 150), QColor(Qt::red));
+        QCOMPARE(line->height(), 1);
+        const QPoint at = line->mapTo(&host, QPoint(line->width() / 2, 0));
+        QCOMPARE(shot.pixelColor(at).rgb(), theme.colors.outline.rgb());
     }
 
     void styleSheetGivesButtonsTheirFaces() {

@@ -307,9 +307,7 @@ void ChatPage::render() {
         scroller->setFrameShape(QFrame::NoFrame);
         scroller->setWidgetResizable(true);
         scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroller->viewport()->setAutoFillBackground(false);
-        items->setAutoFillBackground(false);
-        scroller->setWidget(items);
+        setSeeThroughWidget(scroller, items);
         list->addWidget(scroller, 1);
         // Keep the reader's place: the list is rebuilt on every reply.
         QPointer<QScrollArea> area(scroller);

@@ -29,12 +29,6 @@ QString valueOrDash(const Json& object, const char* key) {
     return has(object, key) ? textAt(object, key) : QStringLiteral("—");
 }
 
-QFrame* divider() {
-    auto* line = new QFrame;
-    line->setProperty("role", QStringLiteral("divider"));
-    return line;
-}
-
 QVBoxLayout* columnLayout(QWidget* host) {
     auto* layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -332,7 +326,7 @@ QWidget* RemediesScreen::remedyCard(AppContext&, const Json& card) {
     reason->setWordWrap(true);
     col->addWidget(reason);
     col->addSpacing(6);
-    col->addWidget(divider());
+    col->addWidget(hudDivider());
     col->addSpacing(6);
     col->addWidget(new KV(t("Mantra"), textAt(card, "mantra"), QColor(palette::gold)));
     col->addWidget(new KV(t("Gemstone"), textAt(card, "gem")));

@@ -413,7 +413,6 @@ PlanetsTable::PlanetsTable(const Json& planets, QWidget* parent) : QScrollArea(p
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    viewport()->setAutoFillBackground(false);
 
     grid = new PlanetsGrid;
     const QFont headerFont = textFont(TextStyle::LabelMedium);
@@ -438,7 +437,7 @@ PlanetsTable::PlanetsTable(const Json& planets, QWidget* parent) : QScrollArea(p
                       {reply::textAt(planet, "nakshatra"), body, bodyColor}});
     }
     grid->setAutoFillBackground(false);
-    setWidget(grid);
+    setSeeThroughWidget(this, grid);
     fitHeight();
 }
 

@@ -149,10 +149,7 @@ LoginScreen::LoginScreen(AppContext& context, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* centred = new CentredColumn(panel, 460);
-    centred->setAutoFillBackground(false);
-    scroll->setWidget(centred);
+    setSeeThroughWidget(scroll, new CentredColumn(panel, 460));
     setBody(scroll);
     render();
 }

@@ -44,12 +44,6 @@ QToolButton* iconButton(const QString& icon, const QString& tooltip, QWidget* pa
     return button;
 }
 
-QFrame* divider() {
-    auto* line = new QFrame;
-    line->setProperty("role", QStringLiteral("divider"));
-    return line;
-}
-
 QWidget* section(const QString& title, const QString& icon, const QList<QWidget*>& rows) {
     auto* body = column(rows);
     body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -671,7 +665,7 @@ QWidget* PanchangScreen::buildBody(const Json& data) {
                           new KV(t("Yoga"), textAt(p, "yoga")), new KV(t("Karana"), textAt(p, "karana"))};
     const Json& running = at(p, "nak_now");
     if (running.is_object()) {
-        limbs << divider();
+        limbs << hudDivider();
         limbs << new KV(t("Running Nakshatra"),
                         textAt(running, "name") + QStringLiteral(" (") + t("pada") + QLatin1Char(' ') +
                             textAt(running, "pada") + QStringLiteral(")\n") + textAt(running, "start") +

@@ -240,7 +240,7 @@ QCoro::Task<> ProConsoleScreen::editProfile() {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(fields);
+    setSeeThroughWidget(scroll, fields);
     scroll->setMinimumHeight(qMin(fields->sizeHint().height(), 420));
     frameDialog(dialog, t("My profile"), scroll, t("Cancel"), t("Save"));
     const int answer = co_await awaitDialog(dialog);

@@ -339,6 +339,19 @@ QString breakAnywhere(const QString& text, int run) {
     return out;
 }
 
+QFrame* hudDivider() {
+    auto* line = new QFrame;
+    // Styled by name: the style sheet matches names far faster than properties.
+    line->setObjectName(QStringLiteral("hudDivider"));
+    return line;
+}
+
+void setSeeThroughWidget(QScrollArea* scroll, QWidget* content) {
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turns it on
+}
+
 QLabel* smallTitle(const QString& text, QWidget* parent) {
     auto* label = styledLabel(text.toUpper(), TextStyle::LabelMedium, parent);
     label->setWordWrap(false);
@@ -351,14 +364,12 @@ CardsPage::CardsPage(const QList<QWidget*>& children, QWidget* parent) : QScroll
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAutoFillBackground(false);
     list = new QVBoxLayout;
     list->setSpacing(0);
     list->setContentsMargins(16, 16, 16, 16);
     list->addStretch(1);
     inner = new CentredColumn(list);
-    inner->setAutoFillBackground(false);
-    setWidget(inner);
+    setSeeThroughWidget(this, inner);
     for (QWidget* child : children)
         add(child);
 }

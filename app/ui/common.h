@@ -304,6 +304,10 @@ QRect trailingRect(const QRect& content, QSize size);
 // The gold frame around the running row of a list (the current hora, the running dasha).
 void paintRunningFrame(QPainter& painter, const QRect& row);
 
+// A one-pixel line in the outline colour across a column.
+QFrame* hudDivider();
+// Puts `content` in `scroll` with no fill of its own, so the page shows through.
+void setSeeThroughWidget(QScrollArea* scroll, QWidget* content);
 // A section heading in the label style (upper case, muted).
 QLabel* smallTitle(const QString& text, QWidget* parent = nullptr);
 // A label in a text style of the look.

@@ -64,7 +64,7 @@ std::optional<double> decimal(const QString& text) {
 
 QLabel* fieldLabel(const QString& text) {
     auto* label = new QLabel(text);
-    label->setProperty("role", QStringLiteral("fieldLabel"));
+    label->setObjectName(QStringLiteral("fieldLabel"));
     label->setFont(textFont(TextStyle::BodySmall));
     setTextColor(label, currentHudTheme().colors.muted);
     return label;
@@ -358,8 +358,7 @@ PersonForm::PersonForm(AppContext& context, std::optional<Person> person, const 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(column);
+    setSeeThroughWidget(scroll, column);
 
     list->addWidget(fieldLabel(t("Name")));
     list->addSpacing(4);
