@@ -107,8 +107,10 @@ private slots:
         const QColor nearGlow = image.pixelColor(60, 10);
         const QColor far = image.pixelColor(400, 200);
         QVERIFY(nearGlow.red() > far.red() + 10);
-        // A grid line is a touch lighter than its neighbour.
-        QVERIFY(image.pixelColor(360, 200).lightness() > image.pixelColor(361, 200).lightness());
+        // A grid line is a touch lighter than its neighbour, from the top row to the last.
+        for (int y : {0, 63, 64, 200, 359})
+            QVERIFY2(image.pixelColor(360, y).lightness() > image.pixelColor(361, y).lightness(),
+                     qPrintable(QString::number(y)));
     }
 
     void backgroundRepaintsOnlyOnChange() {

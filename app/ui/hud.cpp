@@ -413,8 +413,12 @@ void paintHudBackground(QPainter& painter, QSize size, const HudBackgroundInputs
     // One-pixel rectangles: the same pixels as aliased lines, without the stroker.
     painter.setRenderHint(QPainter::Antialiasing, false);
     const QColor line = in.dark ? withOpacity(Qt::white, 0.035) : withOpacity(in.primary, 0.05);
-    for (int x : grid.xs)
-        painter.fillRect(QRect(x, 0, 1, size.height()), line);
+    // Vertical lines go in bands of rows: Qt hands a fill of many rows to worker
+    // threads and waits, which costs more than these thin fills themselves.
+    constexpr int kBand = 64;
+    for (int y = 0; y < size.height(); y += kBand)
+        for (int x : grid.xs)
+            painter.fillRect(QRect(x, y, 1, qMin(kBand, size.height() - y)), line);
     for (int y : grid.ys)
         painter.fillRect(QRect(0, y, size.width(), 1), line);
     painter.restore();
