@@ -242,6 +242,55 @@ private slots:
         QCOMPARE(ours.sizeHint(), theirs.sizeHint());
     }
 
+    // Rich text is measured by QLabel and its answers are kept for the whole app. The
+    // rows share one text, so an answer kept for one row must not be given to the next.
+    void richTextAnswersAsQLabelDoes_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<int>("inset");
+        QTest::addColumn<int>("indent");
+        QTest::addColumn<int>("minimumWidth");
+        QTest::addColumn<bool>("selectable");
+        QTest::newRow("plain") << 14 << true << 0 << 0 << -1 << 0 << false;
+        QTest::newRow("larger font") << 18 << true << 0 << 0 << -1 << 0 << false;
+        QTest::newRow("one line") << 14 << false << 0 << 0 << -1 << 0 << false;
+        QTest::newRow("margin") << 14 << true << 6 << 0 << -1 << 0 << false;
+        QTest::newRow("contents margins") << 14 << true << 0 << 9 << -1 << 0 << false;
+        QTest::newRow("indent") << 14 << true << 0 << 0 << 20 << 0 << false;
+        QTest::newRow("minimum width") << 14 << true << 0 << 0 << -1 << 420 << false;
+        QTest::newRow("selectable") << 14 << true << 0 << 0 << -1 << 0 << true;
+    }
+    void richTextAnswersAsQLabelDoes() {
+        QFETCH(int, size);
+        QFETCH(bool, wrap);
+        QFETCH(int, margin);
+        QFETCH(int, inset);
+        QFETCH(int, indent);
+        QFETCH(int, minimumWidth);
+        QFETCH(bool, selectable);
+        const QString text = QStringLiteral(
+            "<div style=\"line-height:145%\">The Moon in <b>Rohini</b> gives a calm mind and a love of beauty, "
+            "and the running Mahadasha of Venus brings comfort, art and good company.</div>");
+        WrapLabel ours;
+        QLabel theirs;
+        for (QLabel* label : {static_cast<QLabel*>(&ours), &theirs}) {
+            label->setTextFormat(Qt::RichText);
+            label->setText(text);
+            label->setFont(hudFont(size));
+            label->setWordWrap(wrap);
+            label->setMargin(margin);
+            label->setContentsMargins(inset, inset, inset, inset);
+            label->setIndent(indent);
+            if (minimumWidth > 0) label->setMinimumWidth(minimumWidth);
+            if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        }
+        QCOMPARE(ours.sizeHint(), theirs.sizeHint());
+        QCOMPARE(ours.minimumSizeHint(), theirs.minimumSizeHint());
+        for (int width : {0, 90, 200, 333, 640, 2000})
+            QCOMPARE(ours.heightForWidth(width), theirs.heightForWidth(width));
+    }
+
     void iconsAreDrawnOncePerColourAndSize() {
         auto ink = [](const QPixmap& pix) {
             const QImage image = pix.toImage();

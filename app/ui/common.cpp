@@ -123,6 +123,24 @@ size_t qHash(const TextKey& k, size_t seed = 0) {
     return qHashMulti(seed, k.font, k.dpi, k.text, k.width, k.flags);
 }
 
+// Everything QLabel's measure of a rich text label depends on, with what is asked:
+// a hint, a minimum hint or the height at a width.
+struct LabelKey {
+    QString text;
+    QFont font;
+    qreal dpi;
+    QMargins contents;
+    int frame, indent, margin, minWidth, maxWidth, alignment, interaction, query;
+    bool wrap, buddy;
+    bool operator==(const LabelKey&) const = default;
+};
+size_t qHash(const LabelKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.text, k.font, k.dpi, k.frame, k.indent, k.margin, k.minWidth, k.maxWidth, k.alignment,
+                      k.interaction, k.query, k.wrap, k.buddy);
+}
+constexpr int kAskHint = -1;
+constexpr int kAskMinimum = -2;
+
 QLabel* iconLabel(const QString& icon, const QColor& color, int size) {
     auto* label = new QLabel;
     label->setPixmap(hudIconPixmap(icon, color, size));
@@ -260,16 +278,36 @@ QSize WrapLabel::sizeFor(int width) const {
     return (box + QSize(extra, extra) + margins).expandedTo(minimumSize());
 }
 
+// QLabel's own answer. Rich text lays out a whole document for each, and a page
+// built again asks the same of labels with the same text: those answers are kept
+// for the whole app.
+QSize WrapLabel::fromQLabel(int query) const {
+    auto ask = [&] {
+        if (query == kAskHint) return QLabel::sizeHint();
+        if (query == kAskMinimum) return QLabel::minimumSizeHint();
+        return QSize(0, QLabel::heightForWidth(query));
+    };
+    if (plainText || measuredLook->text.isEmpty()) return ask();
+    static QCache<LabelKey, QSize> known(2048);
+    LabelKey key{measuredLook->text, font(), fontMetrics().fontDpi(), contentsMargins(), frameWidth(), indent(),
+                 margin(), minimumWidth(), maximumWidth(), int(alignment()), int(textInteractionFlags()), query,
+                 wordWrap(), buddy() != nullptr};
+    if (const QSize* hit = known.object(key)) return *hit;
+    const QSize size = ask();
+    known.insert(std::move(key), new QSize(size));
+    return size;
+}
+
 QSize WrapLabel::sizeHint() const {
     ensurePolished(); // as QLabel does: the style may set the font
-    if (!measuresItself()) return QLabel::sizeHint();
+    if (!measuresItself()) return fromQLabel(kAskHint);
     if (!hint) hint = sizeFor(-1);
     return *hint;
 }
 
 QSize WrapLabel::minimumSizeHint() const {
     ensurePolished();
-    if (!measuresItself()) return QLabel::minimumSizeHint();
+    if (!measuresItself()) return fromQLabel(kAskMinimum);
     if (!minimumHint) {
         // One line high, as wide as the longest word.
         const QSize full = sizeHint();
@@ -281,7 +319,7 @@ QSize WrapLabel::minimumSizeHint() const {
 int WrapLabel::heightForWidth(int width) const {
     if (measuresItself()) return sizeFor(width).height();
     if (const QSize* known = heights.find(width)) return known->height();
-    const int height = QLabel::heightForWidth(width);
+    const int height = width >= 0 ? fromQLabel(width).height() : QLabel::heightForWidth(width);
     heights.put(width, QSize(0, height));
     return height;
 }

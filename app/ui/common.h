@@ -226,6 +226,7 @@ private:
     bool measuresItself() const;
     QSize sizeFor(int width) const;
     QSize textBox(int width) const;
+    QSize fromQLabel(int query) const;
 
     mutable std::optional<Look> measuredLook;
     mutable bool plainText = false;
