@@ -3,6 +3,7 @@
 #include "i18n/i18n.h"
 #include "i18n/service_words.h"
 #include "theme.h"
+#include "ui/hud.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -125,10 +126,9 @@ void SouthChart::paintEvent(QPaintEvent*) {
     const double cell = cellSize(side);
     QPainter p(this);
     // Large antialiased fills are slow to paint (Qt hands their rows to worker threads
-    // and waits); a copy of the painted frame is a plain blend. At a fractional scale
-    // the copy would land between device pixels, so the frame is painted each time.
+    // and waits); a copy of the painted frame is a plain blend.
     const qreal dpr = devicePixelRatioF();
-    if (dpr == qFloor(dpr)) {
+    if (blurcache::worthCopying(size(), dpr)) {
         QStringList marks;
         for (int sign : marked)
             marks << QString::number(sign);

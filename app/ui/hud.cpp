@@ -238,6 +238,11 @@ QPixmap icon(const QString& name, int size, const QColor& color, double blur) {
     });
 }
 
+bool worthCopying(QSize size, qreal dpr) {
+    constexpr qint64 kMostPixels = 1 << 20; // a third of the panel cache
+    return dpr == qFloor(dpr) && qint64(size.width()) * size.height() * dpr * dpr <= kMostPixels;
+}
+
 int padding(double blur) {
     return padFor(blur);
 }
@@ -487,10 +492,9 @@ void HudPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int m = glowMargin();
     // Large fills are slow to paint (Qt hands their rows to worker threads and waits);
-    // a copy of the painted panel is a plain blend. At a fractional scale the copy would
-    // land between device pixels, so those panels are painted each time.
+    // a copy of the painted panel is a plain blend.
     const qreal dpr = devicePixelRatioF();
-    if (dpr == qFloor(dpr))
+    if (blurcache::worthCopying(size(), dpr))
         painter.drawPixmap(0, 0, blurcache::panel(size(), m, look, dpr));
     else
         paintPanel(painter, QRectF(rect()).adjusted(m, m, -m, -m), look);

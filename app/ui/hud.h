@@ -71,6 +71,10 @@ QPixmap text(const QString& text, const QFont& font, const QColor& color, double
 QPixmap icon(const QString& name, int size, const QColor& color, double blur);
 // How far a blur reaches beyond the shape it blurs.
 int padding(double blur);
+// Whether a painted decoration of `size` (logical pixels at `dpr`) is worth keeping
+// as a copy: whole-pixel scales only, where the copy lands on device pixels, and
+// not so large that keeping it costs more than painting the visible part each time.
+bool worthCopying(QSize size, qreal dpr);
 // The decoration of a panel widget of `size` (logical pixels at `dpr`) whose box is
 // inset by `margin`: painted once per size and look, then copied.
 QPixmap panel(QSize size, int margin, const PanelStyle& style, qreal dpr = 1);
