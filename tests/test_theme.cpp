@@ -11,6 +11,19 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace {
+// The largest difference in any colour channel between two images of one size.
+int worstChannelDifference(const QImage& one, const QImage& other) {
+    int worst = 0;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x) {
+            const QRgb a = one.pixel(x, y), b = other.pixel(x, y);
+            worst = std::max({worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+        }
+    return worst;
+}
+} // namespace
+
 class ThemeTest : public QObject {
     Q_OBJECT
 private slots:
@@ -172,12 +185,7 @@ private slots:
             p.drawPixmap(QPointF(shape.x() - pad, shape.y() - pad),
                          blurcache::box(shape.size().toSize(), 14, shadow.color, shadow.blur));
         }
-        int worst = 0;
-        for (int y = 0; y < whole.height(); ++y)
-            for (int x = 0; x < whole.width(); ++x) {
-                const QRgb a = stretched.pixel(x, y), b = whole.pixel(x, y);
-                worst = std::max({worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
-            }
+        const int worst = worstChannelDifference(stretched, whole);
         QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
         QVERIFY(qRed(stretched.pixel(50, 180)) > 0); // the glow is there at all
     }
@@ -200,12 +208,7 @@ private slots:
             QPainter p(&copied);
             p.drawPixmap(0, 0, first);
         }
-        int worst = 0;
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width(); ++x) {
-                const QRgb a = painted.pixel(x, y), b = copied.pixel(x, y);
-                worst = std::max({worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
-            }
+        const int worst = worstChannelDifference(painted, copied);
         QVERIFY2(worst <= 3, qPrintable(QString::number(worst)));
         QVERIFY(painted != QImage(size, QImage::Format_ARGB32_Premultiplied)); // the panel is there at all
         QCOMPARE(blurcache::panel(size, margin, panel).cacheKey(), first.cacheKey());

@@ -436,7 +436,6 @@ PlanetsTable::PlanetsTable(const Json& planets, QWidget* parent) : QScrollArea(p
                       {reply::textAt(planet, "house"), body, bodyColor},
                       {reply::textAt(planet, "nakshatra"), body, bodyColor}});
     }
-    grid->setAutoFillBackground(false);
     setSeeThroughWidget(this, grid);
     fitHeight();
 }

@@ -125,8 +125,6 @@ void SouthChart::paintEvent(QPaintEvent*) {
     const QRectF square((width() - side) / 2, 0, side, side);
     const double cell = cellSize(side);
     QPainter p(this);
-    // Large antialiased fills are slow to paint (Qt hands their rows to worker threads
-    // and waits); a copy of the painted frame is a plain blend.
     const qreal dpr = devicePixelRatioF();
     if (blurcache::worthCopying(size(), dpr)) {
         QStringList marks;
@@ -144,12 +142,7 @@ void SouthChart::paintEvent(QPaintEvent*) {
                                 .arg(c.secondary.rgba(), 8, 16);
         QPixmap frame;
         if (!QPixmapCache::find(key, &frame)) {
-            frame = QPixmap((QSizeF(size()) * dpr).toSize());
-            frame.setDevicePixelRatio(dpr);
-            frame.fill(Qt::transparent);
-            QPainter fp(&frame);
-            paintFrame(fp, square);
-            fp.end();
+            frame = blurcache::paintedCopy(size(), dpr, [&](QPainter& fp) { paintFrame(fp, square); });
             QPixmapCache::insert(key, frame);
         }
         p.drawPixmap(0, 0, frame);

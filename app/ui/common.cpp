@@ -138,6 +138,14 @@ size_t qHash(const LabelKey& k, size_t seed = 0) {
     return qHashMulti(seed, k.text, k.font, k.dpi, k.frame, k.indent, k.margin, k.minWidth, k.maxWidth, k.alignment,
                       k.interaction, k.query, k.wrap, k.buddy);
 }
+// The size kept under `key`, or `measure`'s answer, kept.
+template <class Key, class Measure> QSize remembered(QCache<Key, QSize>& known, Key key, Measure measure) {
+    if (const QSize* hit = known.object(key)) return *hit;
+    const QSize size = measure();
+    known.insert(std::move(key), new QSize(size));
+    return size;
+}
+
 constexpr int kAskHint = -1;
 constexpr int kAskMinimum = -2;
 
@@ -160,11 +168,8 @@ void setTextColor(QWidget* widget, const QColor& color) {
 
 QSize measuredText(const QFont& font, const QFontMetrics& metrics, const QString& text, int width, int flags) {
     static QCache<TextKey, QSize> known(8192);
-    TextKey key{font, metrics.fontDpi(), text, width, flags};
-    if (const QSize* hit = known.object(key)) return *hit;
-    const QSize size = metrics.boundingRect(0, 0, width, 2000, flags, text).size();
-    known.insert(std::move(key), new QSize(size));
-    return size;
+    return remembered(known, TextKey{font, metrics.fontDpi(), text, width, flags},
+                      [&] { return metrics.boundingRect(0, 0, width, 2000, flags, text).size(); });
 }
 
 QSize oneLineSize(const QFont& font, const QString& text) {
@@ -289,13 +294,11 @@ QSize WrapLabel::fromQLabel(int query) const {
     };
     if (plainText || measuredLook->text.isEmpty()) return ask();
     static QCache<LabelKey, QSize> known(2048);
-    LabelKey key{measuredLook->text, font(), fontMetrics().fontDpi(), contentsMargins(), frameWidth(), indent(),
-                 margin(), minimumWidth(), maximumWidth(), int(alignment()), int(textInteractionFlags()), query,
-                 wordWrap(), buddy() != nullptr};
-    if (const QSize* hit = known.object(key)) return *hit;
-    const QSize size = ask();
-    known.insert(std::move(key), new QSize(size));
-    return size;
+    return remembered(known,
+                      LabelKey{measuredLook->text, font(), fontMetrics().fontDpi(), contentsMargins(), frameWidth(),
+                               indent(), margin(), minimumWidth(), maximumWidth(), int(alignment()),
+                               int(textInteractionFlags()), query, wordWrap(), buddy() != nullptr},
+                      ask);
 }
 
 QSize WrapLabel::sizeHint() const {

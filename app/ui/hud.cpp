@@ -238,6 +238,8 @@ QPixmap icon(const QString& name, int size, const QColor& color, double blur) {
     });
 }
 
+// Large fills are slow to paint (Qt hands their rows to worker threads and waits);
+// a copy of painted shapes is a plain blend.
 bool worthCopying(QSize size, qreal dpr) {
     constexpr qint64 kMostPixels = 1 << 20; // a third of the panel cache
     return dpr == qFloor(dpr) && qint64(size.width()) * size.height() * dpr * dpr <= kMostPixels;
@@ -247,14 +249,20 @@ int padding(double blur) {
     return padFor(blur);
 }
 
+QPixmap paintedCopy(QSize size, qreal dpr, const std::function<void(QPainter&)>& paint) {
+    QPixmap pix((QSizeF(size) * dpr).toSize());
+    pix.setDevicePixelRatio(dpr);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    paint(p);
+    return pix;
+}
+
 QPixmap panel(QSize size, int margin, const PanelStyle& style, qreal dpr) {
     return cachedIn(panelCache(), PanelKey{size, margin, dpr, style}, [&] {
-        QPixmap pix((QSizeF(size) * dpr).toSize());
-        pix.setDevicePixelRatio(dpr);
-        pix.fill(Qt::transparent);
-        QPainter p(&pix);
-        paintPanel(p, QRectF(QPointF(0, 0), QSizeF(size)).adjusted(margin, margin, -margin, -margin), style);
-        return pix;
+        return paintedCopy(size, dpr, [&](QPainter& p) {
+            paintPanel(p, QRectF(QPointF(0, 0), QSizeF(size)).adjusted(margin, margin, -margin, -margin), style);
+        });
     });
 }
 
@@ -491,8 +499,6 @@ int HudPanel::glowMargin() const {
 void HudPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int m = glowMargin();
-    // Large fills are slow to paint (Qt hands their rows to worker threads and waits);
-    // a copy of the painted panel is a plain blend.
     const qreal dpr = devicePixelRatioF();
     if (blurcache::worthCopying(size(), dpr))
         painter.drawPixmap(0, 0, blurcache::panel(size(), m, look, dpr));

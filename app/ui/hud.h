@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QPainter;
@@ -75,6 +76,8 @@ int padding(double blur);
 // as a copy: whole-pixel scales only, where the copy lands on device pixels, and
 // not so large that keeping it costs more than painting the visible part each time.
 bool worthCopying(QSize size, qreal dpr);
+// A transparent pixmap of `size` (logical pixels at `dpr`) with `paint` done on it.
+QPixmap paintedCopy(QSize size, qreal dpr, const std::function<void(QPainter&)>& paint);
 // The decoration of a panel widget of `size` (logical pixels at `dpr`) whose box is
 // inset by `margin`: painted once per size and look, then copied.
 QPixmap panel(QSize size, int margin, const PanelStyle& style, qreal dpr = 1);
