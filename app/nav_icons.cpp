@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QtMath>
 
 namespace {
@@ -116,7 +117,16 @@ void drawIcon(QPainter& p, NavIcon icon, qreal s) {
 } // namespace
 
 QPixmap navIconPixmap(NavIcon icon, const QColor& color, int size, qreal dpr) {
-    QPixmap pm(QSize(size, size) * dpr);
+    // The nav strips ask for the same dozen icons each time they refresh, and stroking
+    // one costs more than the rest of the refresh.
+    const QString key = QStringLiteral("navicon:%1:%2:%3:%4")
+                            .arg(static_cast<int>(icon))
+                            .arg(color.rgba(), 8, 16)
+                            .arg(size)
+                            .arg(dpr);
+    QPixmap pm;
+    if (QPixmapCache::find(key, &pm)) return pm;
+    pm = QPixmap(QSize(size, size) * dpr);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -124,6 +134,8 @@ QPixmap navIconPixmap(NavIcon icon, const QColor& color, int size, qreal dpr) {
     QPen pen(color, std::max(1.5, size / 12.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.setPen(pen);
     drawIcon(p, icon, size);
+    p.end();
+    QPixmapCache::insert(key, pm);
     return pm;
 }
 

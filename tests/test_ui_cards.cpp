@@ -1,5 +1,6 @@
 // The common cards: column layout, score bands, progress fill, and what each shows.
 
+#include "nav_icons.h"
 #include "support/widgets.h"
 #include "theme.h"
 #include "ui/common.h"
@@ -291,14 +292,16 @@ private slots:
             QCOMPARE(ours.heightForWidth(width), theirs.heightForWidth(width));
     }
 
+    // The hue of an icon's first solid pixel; -2 when it has none.
+    static int ink(const QPixmap& pix) {
+        const QImage image = pix.toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 200) return QColor(image.pixel(x, y)).hue();
+        return -2;
+    }
+
     void iconsAreDrawnOncePerColourAndSize() {
-        auto ink = [](const QPixmap& pix) {
-            const QImage image = pix.toImage();
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x)
-                    if (qAlpha(image.pixel(x, y)) > 200) return QColor(image.pixel(x, y)).hue();
-            return -2;
-        };
         const QPixmap gold = hudIconPixmap(QStringLiteral("leaf"), QColor(0xFFD700), 18);
         QCOMPARE(gold.size(), QSize(18, 18));
         QVERIFY(qAbs(ink(gold) - QColor(0xFFD700).hue()) <= 2);
@@ -308,6 +311,24 @@ private slots:
         QCOMPARE(hudIconPixmap(QStringLiteral("leaf"), QColor(0xFFD700), 24).size(), QSize(24, 24));
         QVERIFY(hudIconPixmap(QStringLiteral("link"), QColor(0xFFD700), 18).toImage() != gold.toImage());
         QVERIFY(hudIconPixmap(QStringLiteral("no such icon"), QColor(0xFFD700), 18).isNull());
+    }
+
+    void navIconsAreDrawnOncePerColourSizeAndScale() {
+        const QColor gold(0xFFD700), blue(0x40C0FF);
+        const QPixmap sun = navIconPixmap(NavIcon::Sun, gold, 24, 2.0);
+        QCOMPARE(sun.size(), QSize(48, 48));
+        QCOMPARE(sun.devicePixelRatio(), 2.0);
+        QVERIFY(qAbs(ink(sun) - gold.hue()) <= 2);
+        QCOMPARE(navIconPixmap(NavIcon::Sun, gold, 24, 2.0).cacheKey(), sun.cacheKey());
+        // Another colour, size, scale or shape is another drawing.
+        QVERIFY(qAbs(ink(navIconPixmap(NavIcon::Sun, blue, 24, 2.0)) - blue.hue()) <= 2);
+        QCOMPARE(navIconPixmap(NavIcon::Sun, gold, 20, 2.0).size(), QSize(40, 40));
+        const QPixmap plain = navIconPixmap(NavIcon::Sun, gold, 24, 1.0);
+        QCOMPARE(plain.size(), QSize(24, 24));
+        QCOMPARE(plain.devicePixelRatio(), 1.0);
+        QVERIFY(navIconPixmap(NavIcon::Moon, gold, 24, 2.0).toImage() != sun.toImage());
+        // A button's icon is the same drawing.
+        QCOMPARE(navIcon(NavIcon::Sun, gold).pixmap(QSize(24, 24), 2.0).toImage(), sun.toImage());
     }
 
     void valueIsSelectableUnderThePointer() {
