@@ -166,6 +166,34 @@ private slots:
         QVERIFY(close.red() > 0);
     }
 
+    // A blurred box is as symmetric as the box, and blurring across or down is the
+    // same: a window that slips by a pixel in either pass shows up as a lopsided glow.
+    void blurIsSymmetricAndTheSameBothWays() {
+        const QColor gold(255, 200, 60);
+        const QImage wide = blurcache::box(QSize(40, 24), 0, gold, 10).toImage();
+        const QImage tall = blurcache::box(QSize(24, 40), 0, gold, 10).toImage();
+        const int pad = blurcache::padding(10);
+        QCOMPARE(wide.size(), QSize(40 + 2 * pad, 24 + 2 * pad));
+        QCOMPARE(tall.size(), wide.size().transposed());
+        const int w = wide.width(), h = wide.height();
+        auto alpha = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)); };
+        int worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int a = alpha(wide, x, y);
+                worst = qMax(worst, qAbs(a - alpha(wide, w - 1 - x, y)));
+                worst = qMax(worst, qAbs(a - alpha(wide, x, h - 1 - y)));
+                worst = qMax(worst, qAbs(a - alpha(tall, y, x)));
+            }
+        QVERIFY2(worst <= 1, qPrintable(QString::number(worst)));
+        // Dense in the middle, half at the box's edge, fading out to nothing.
+        const int middle = alpha(wide, w / 2, h / 2), edge = alpha(wide, pad, h / 2), corner = alpha(wide, 0, 0);
+        QVERIFY(middle > 200);
+        QVERIFY2(qAbs(edge - middle / 2) <= 20, qPrintable(QStringLiteral("%1 %2").arg(edge).arg(middle)));
+        QVERIFY(corner <= 2);
+        QVERIFY(qAbs(QColor::fromRgba(wide.pixel(w / 2, h / 2)).hue() - gold.hue()) <= 2);
+    }
+
     // A shadow stretched from a small blurred patch matches the same box blurred
     // whole, edges and corners alike.
     void stretchedShadowMatchesAWholeBlur() {

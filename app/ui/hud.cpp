@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QtMath>
 #include <qdrawutil.h>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -28,25 +29,44 @@ int padFor(double blur) {
     return blur > 0 ? qCeil(3 * sigmaFor(blur)) : 0;
 }
 
-// One box-blur pass over the alpha channel, horizontal or vertical.
-void boxPass(std::vector<float>& src, std::vector<float>& dst, int w, int h, int r, bool horizontal) {
-    const int len = horizontal ? w : h;
-    const int lines = horizontal ? h : w;
+// One box-blur pass over the alpha channel, horizontal or vertical. Outside the
+// image counts as zero. Both directions add the same terms in the same order, so
+// the result does not depend on how the loops run: rows are walked whole, which
+// keeps the vertical pass in cache and lets it run on many columns at once.
+void boxPass(const std::vector<float>& src, std::vector<float>& dst, int w, int h, int r, bool horizontal) {
     const float scale = 1.0f / static_cast<float>(2 * r + 1);
-    for (int line = 0; line < lines; ++line) {
-        auto at = [&](int i) -> float {
-            if (i < 0 || i >= len) return 0.0f;
-            return horizontal ? src[static_cast<size_t>(line) * w + i]
-                              : src[static_cast<size_t>(i) * w + line];
-        };
-        float sum = 0;
-        for (int i = -r; i <= r; ++i)
-            sum += at(i);
-        for (int i = 0; i < len; ++i) {
-            float& out =
-                horizontal ? dst[static_cast<size_t>(line) * w + i] : dst[static_cast<size_t>(i) * w + line];
-            out = sum * scale;
-            sum += at(i + r + 1) - at(i - r);
+    if (horizontal) {
+        std::vector<float> line(static_cast<size_t>(w + 2 * r + 2), 0.0f);
+        for (int y = 0; y < h; ++y) {
+            const float* in = src.data() + static_cast<size_t>(y) * w;
+            std::copy(in, in + w, line.begin() + r + 1);
+            const float* at = line.data() + r + 1; // at[i] for -r - 1 <= i <= w + r
+            float* out = dst.data() + static_cast<size_t>(y) * w;
+            float sum = 0;
+            for (int i = -r; i <= r; ++i)
+                sum += at[i];
+            for (int i = 0; i < w; ++i) {
+                out[i] = sum * scale;
+                sum += at[i + r + 1] - at[i - r];
+            }
+        }
+        return;
+    }
+    const std::vector<float> zeros(static_cast<size_t>(w), 0.0f);
+    auto row = [&](int y) { return y < 0 || y >= h ? zeros.data() : src.data() + static_cast<size_t>(y) * w; };
+    std::vector<float> sums(static_cast<size_t>(w), 0.0f);
+    for (int i = -r; i <= r; ++i) {
+        const float* in = row(i);
+        for (int x = 0; x < w; ++x)
+            sums[x] += in[x];
+    }
+    for (int y = 0; y < h; ++y) {
+        float* out = dst.data() + static_cast<size_t>(y) * w;
+        const float* enter = row(y + r + 1);
+        const float* leave = row(y - r);
+        for (int x = 0; x < w; ++x) {
+            out[x] = sums[x] * scale;
+            sums[x] += enter[x] - leave[x];
         }
     }
 }
@@ -75,14 +95,13 @@ QPixmap blurMask(const QImage& mask, const QColor& color, double blur) {
     }
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
     const double ca = color.alphaF();
+    const int red = color.red(), green = color.green(), blue = color.blue();
     for (int y = 0; y < h; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        const float* in = a.data() + static_cast<size_t>(y) * w;
         for (int x = 0; x < w; ++x) {
-            const double alpha =
-                qBound(0.0, static_cast<double>(a[static_cast<size_t>(y) * w + x]) * ca, 1.0);
-            const int al = qRound(alpha * 255);
-            row[x] = qRgba(qRound(color.red() * alpha), qRound(color.green() * alpha),
-                           qRound(color.blue() * alpha), al);
+            const double alpha = qBound(0.0, static_cast<double>(in[x]) * ca, 1.0);
+            row[x] = qRgba(qRound(red * alpha), qRound(green * alpha), qRound(blue * alpha), qRound(alpha * 255));
         }
     }
     return QPixmap::fromImage(out);
