@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QVBoxLayout>
 #include <chrono>
 
 namespace {
@@ -123,6 +124,38 @@ private slots:
         QTRY_COMPARE(view.state(), ReadingView::State::Ready);
         QVERIFY(widgets::hasText(&view, QStringLiteral("value: back")));
         QVERIFY(!widgets::button(&view, QStringLiteral("Try again")));
+    }
+
+    // What a shown frame builds is visible at once, so the next frame painted has it.
+    void newBodiesShowAtOnce() {
+        Fetch bad;
+        bad.message = QStringLiteral("Could not reach KOVA — check your internet connection.");
+        bad.delayMs = 20;
+        Script s{{ok("42"), bad, ok("43", 20)}};
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* view = new ReadingView(s.load(), s.builder());
+        layout->addWidget(view);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(view->state(), ReadingView::State::Ready);
+
+        view->rebuild();
+        QVERIFY(view->content() && view->content()->isVisible());
+        view->reload();
+        QVERIFY(widgets::first<Spinner>(view) && widgets::first<Spinner>(view)->isVisible());
+        QTRY_COMPARE(view->state(), ReadingView::State::Failed);
+        view->rebuild();
+        QAbstractButton* retry = widgets::button(view, QStringLiteral("Try again"));
+        QVERIFY(retry && retry->isVisible());
+
+        // A frame out of sight builds as before and shows it with itself.
+        window.hide();
+        view->reload();
+        QTRY_COMPARE(view->state(), ReadingView::State::Ready);
+        QVERIFY(!view->content()->isVisible());
+        window.show();
+        QVERIFY(view->content()->isVisible());
     }
 
     void staleFetchIsDropped() {

@@ -135,6 +135,14 @@ void ReadingView::clearBody() {
     body = nullptr;
 }
 
+void ReadingView::placeBody() {
+    column->addWidget(body);
+    // A layout shows a new child on a later turn of the event loop, which lets the
+    // next frame go out without it (the stored copy missed the first frame that way).
+    // Shown now, it is in that frame; in a hidden view it waits for the view as before.
+    body->show();
+}
+
 void ReadingView::showLoading() {
     clearBody();
     body = new QWidget(this);
@@ -142,7 +150,7 @@ void ReadingView::showLoading() {
     box->setContentsMargins(40, 40, 40, 40);
     box->addWidget(new Spinner, 0, Qt::AlignHCenter | Qt::AlignTop);
     box->addStretch(1);
-    column->addWidget(body);
+    placeBody();
 }
 
 void ReadingView::showFailed() {
@@ -157,7 +165,7 @@ void ReadingView::showFailed() {
     connect(retry, &QPushButton::clicked, this, &ReadingView::reload);
     box->addWidget(retry, 0, Qt::AlignHCenter);
     box->addStretch(1);
-    column->addWidget(body);
+    placeBody();
 }
 
 void ReadingView::showReady() {
@@ -187,7 +195,7 @@ void ReadingView::showReady() {
         box->addWidget(built, 1);
     else
         box->addStretch(1);
-    column->addWidget(body);
+    placeBody();
 }
 
 // ---- OfflineNote

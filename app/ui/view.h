@@ -66,6 +66,7 @@ private:
     void showFailed();
     void showReady();
     void clearBody();
+    void placeBody();
 
     ReadingLoad loadFn;
     ReadingBuilder builderFn;
