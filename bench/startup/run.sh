@@ -20,10 +20,20 @@ cleanup() {
 trap cleanup EXIT
 export XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
 
-measure() { # prints "seconds kilobytes" for each run
-  timeout 30 "$@" >/dev/null 2>&1 || true # warm-up
+measure() { # prints "milliseconds kilobytes" for each run
+  local rc=0
+  timeout 30 "$@" >/dev/null 2>&1 || rc=$? # warm-up, and a guard against a run that never ends
+  ((rc != 124)) || { echo "bench: $1 did not finish within 30 s" >&2; exit 1; }
+  local start end kb
   for _ in $(seq "$runs"); do
-    /usr/bin/time -f "%e %M" timeout 30 "$@" 2>&1 >/dev/null | tail -n 1
+    # Wall time from the shell's microsecond clock with nothing wrapped around the
+    # program: /usr/bin/time counts in hundredths, and it and timeout each add a few
+    # milliseconds of their own. Peak RSS comes from a run of its own.
+    start=${EPOCHREALTIME/[.,]/}
+    "$@" >/dev/null 2>&1 || true
+    end=${EPOCHREALTIME/[.,]/}
+    kb=$(/usr/bin/time -f "%M" timeout 30 "$@" 2>&1 >/dev/null | tail -n 1)
+    echo "$(((end - start) / 100)) $kb" | awk '{ printf "%.1f %s\n", $1 / 10, $2 }'
   done
 }
 
@@ -51,7 +61,7 @@ app_t=$(col 1 <<<"$app"); app_m=$(col 2 <<<"$app")
 bare_t=$(col 1 <<<"$bare"); bare_m=$(col 2 <<<"$bare")
 live_t=$(col 1 <<<"$live"); live_m=$(col 2 <<<"$live")
 copy_t=$(col 1 <<<"$copy"); copy_m=$(col 2 <<<"$copy")
-printf '%-34s %10s %12s\n' "" "time (s)" "peak RSS (KB)"
+printf '%-34s %10s %12s\n' "" "time (ms)" "peak RSS (KB)"
 printf '%-34s %10s %12s\n' "astro, first frame" "$app_t" "$app_m"
 printf '%-34s %10s %12s\n' "astro, Panchang from stored copy" "$copy_t" "$copy_m"
 printf '%-34s %10s %12s\n' "astro, Panchang from local service" "$live_t" "$live_m"
