@@ -149,6 +149,31 @@ private slots:
         QAbstractButton* retry = widgets::button(view, QStringLiteral("Try again"));
         QVERIFY(retry && retry->isVisible());
 
+        // The page around it has settled by then, as on screen: a page that has just
+        // grown past the window makes room for its scroll bar.
+        Script tall{{ok("short"), ok("tall")}};
+        CardsPage page;
+        auto* grows = new ReadingView(tall.load(), [](const Json& data) {
+            auto* body = new QLabel(QStringLiteral("value: ") + reply::textAt(data, "value"));
+            body->setMinimumHeight(reply::textAt(data, "value") == QLatin1String("tall") ? 900 : 50);
+            return body;
+        });
+        page.add(grows);
+        page.resize(400, 300);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_COMPARE(grows->state(), ReadingView::State::Ready);
+        QTest::qWait(20);
+        grows->reload();
+        QTRY_COMPARE(grows->state(), ReadingView::State::Ready);
+        const QRect first = grows->content()->geometry();
+        const int firstWidth = grows->width();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(grows->content()->geometry(), first);
+        QCOMPARE(grows->width(), firstWidth);
+        QVERIFY(grows->content()->height() >= 900);
+
         // A frame out of sight builds as before and shows it with itself.
         window.hide();
         view->reload();

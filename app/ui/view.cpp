@@ -11,6 +11,7 @@
 #include "ui/icons.h"
 #include "ui/overlays.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -137,10 +138,12 @@ void ReadingView::clearBody() {
 
 void ReadingView::placeBody() {
     column->addWidget(body);
-    // A layout shows a new child on a later turn of the event loop, which lets the
-    // next frame go out without it (the stored copy missed the first frame that way).
-    // Shown now, it is in that frame; in a hidden view it waits for the view as before.
+    // A layout shows a new child on a later turn of the event loop, and the pages
+    // around it grow to fit on later turns still: the next frame could go out without
+    // the body, or with it squeezed into the old height. Shown and laid out now, it is
+    // whole in that frame. In a hidden view it waits for the view, as before.
     body->show();
+    if (isVisible()) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 void ReadingView::showLoading() {
