@@ -1,8 +1,9 @@
 #include "nav_icons.h"
 
+#include "ui/remembered.h"
+
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 #include <QtMath>
 
 namespace {
@@ -124,19 +125,17 @@ QPixmap navIconPixmap(NavIcon icon, const QColor& color, int size, qreal dpr) {
                             .arg(color.rgba(), 8, 16)
                             .arg(size)
                             .arg(dpr);
-    QPixmap pm;
-    if (QPixmapCache::find(key, &pm)) return pm;
-    pm = QPixmap(QSize(size, size) * dpr);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(color, std::max(1.5, size / 12.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    drawIcon(p, icon, size);
-    p.end();
-    QPixmapCache::insert(key, pm);
-    return pm;
+    return rememberedPixmap(key, [&] {
+        QPixmap pm(QSize(size, size) * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(color, std::max(1.5, size / 12.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        drawIcon(p, icon, size);
+        p.end();
+        return pm;
+    });
 }
 
 QIcon navIcon(NavIcon icon, const QColor& color, int size) {

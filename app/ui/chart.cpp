@@ -4,11 +4,11 @@
 #include "i18n/service_words.h"
 #include "theme.h"
 #include "ui/hud.h"
+#include "ui/remembered.h"
 
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QtMath>
 
 namespace {
@@ -140,12 +140,9 @@ void SouthChart::paintEvent(QPaintEvent*) {
                                 .arg(c.primary.rgba(), 8, 16)
                                 .arg(c.surface.rgba(), 8, 16)
                                 .arg(c.secondary.rgba(), 8, 16);
-        QPixmap frame;
-        if (!QPixmapCache::find(key, &frame)) {
-            frame = blurcache::paintedCopy(size(), dpr, [&](QPainter& fp) { paintFrame(fp, square); });
-            QPixmapCache::insert(key, frame);
-        }
-        p.drawPixmap(0, 0, frame);
+        p.drawPixmap(0, 0, rememberedPixmap(key, [&] {
+                         return blurcache::paintedCopy(size(), dpr, [&](QPainter& fp) { paintFrame(fp, square); });
+                     }));
     } else {
         paintFrame(p, square);
     }

@@ -2,6 +2,7 @@
 
 #include "i18n/i18n.h"
 #include "ui/icons.h"
+#include "ui/remembered.h"
 
 #include <QCache>
 #include <QEvent>
@@ -137,13 +138,6 @@ struct LabelKey {
 size_t qHash(const LabelKey& k, size_t seed = 0) {
     return qHashMulti(seed, k.text, k.font, k.dpi, k.frame, k.indent, k.margin, k.minWidth, k.maxWidth, k.alignment,
                       k.interaction, k.query, k.wrap, k.buddy);
-}
-// The size kept under `key`, or `measure`'s answer, kept.
-template <class Key, class Measure> QSize remembered(QCache<Key, QSize>& known, Key key, Measure measure) {
-    if (const QSize* hit = known.object(key)) return *hit;
-    const QSize size = measure();
-    known.insert(std::move(key), new QSize(size));
-    return size;
 }
 
 constexpr int kAskHint = -1;

@@ -1,6 +1,7 @@
 #include "ui/hud.h"
 
 #include "ui/icons.h"
+#include "ui/remembered.h"
 
 #include <QCache>
 #include <QHashFunctions>
@@ -10,7 +11,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 #include <QRadialGradient>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -113,11 +113,9 @@ QCache<QString, QPixmap>& cache() {
     return c;
 }
 
-template <class Key> QPixmap cachedIn(QCache<Key, QPixmap>& in, const Key& key, const std::function<QPixmap()>& make) {
-    if (QPixmap* hit = in.object(key)) return *hit;
-    QPixmap made = make();
-    in.insert(key, new QPixmap(made), qMax(1, made.width() * made.height() / 1024));
-    return made;
+// The caches of blurs and panels count their cost in kilopixels.
+template <class Key, class Make> QPixmap cachedIn(QCache<Key, QPixmap>& in, const Key& key, Make&& make) {
+    return remembered(in, key, make, [](const QPixmap& made) { return qMax(1, made.width() * made.height() / 1024); });
 }
 
 QPixmap cached(const QString& key, const std::function<QPixmap()>& make) {
@@ -352,13 +350,11 @@ void paintBoxShadow(QPainter& painter, const QRectF& box, double radius, const B
                                 .arg(sy)
                                 .arg(sw2)
                                 .arg(sh2);
-        QPixmap strip;
-        if (!QPixmapCache::find(key, &strip)) {
+        const QPixmap strip = rememberedPixmap(key, [&] {
             constexpr int run = 64;
             const QImage line = pix.toImage().copy(sx, sy, sw2, sh2);
-            strip = QPixmap::fromImage(line.scaled(sw2 == 1 ? run : sw2, sh2 == 1 ? run : sh2));
-            QPixmapCache::insert(key, strip);
-        }
+            return QPixmap::fromImage(line.scaled(sw2 == 1 ? run : sw2, sh2 == 1 ? run : sh2));
+        });
         painter.drawTiledPixmap(QRect(x, y, pw, ph), strip);
     };
     piece(x0, y0, mx, my, 0, 0, mx, my);

@@ -1,10 +1,11 @@
 #include "ui/icons.h"
 
+#include "ui/remembered.h"
+
 #include <QCache>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QSvgRenderer>
 
 namespace {
@@ -182,9 +183,5 @@ QPixmap hudIconPixmap(const QString& name, const QColor& color, int size) {
     // Pages show the same few icons in the same colours again and again, and
     // drawing one from its SVG costs more than the rest of its card.
     const QString key = QStringLiteral("hudicon:%1:%2:%3").arg(name).arg(color.rgba(), 8, 16).arg(size);
-    QPixmap pix;
-    if (QPixmapCache::find(key, &pix)) return pix;
-    pix = drawIcon(name, color, size);
-    QPixmapCache::insert(key, pix);
-    return pix;
+    return rememberedPixmap(key, [&] { return drawIcon(name, color, size); });
 }
