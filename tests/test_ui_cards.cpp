@@ -173,8 +173,6 @@ private slots:
         QVERIFY(label->heightForWidth(2000) >= 50);
     }
 
-    // The label's own sizing must agree with QLabel's to the pixel, or pages would
-    // lay out differently from the texts they paint.
     // Text boxes are remembered across the app: asking again in another font, width or
     // wrap mode must give that box, not one remembered for another.
     void textBoxesAreRememberedPerFontWidthAndFlags() {
@@ -194,6 +192,8 @@ private slots:
         QVERIFY(oneLineSize(fonts[0], text) != oneLineSize(fonts[1], text));
     }
 
+    // The label's own sizing must agree with QLabel's to the pixel, or pages would
+    // lay out differently from the texts they paint.
     void measuresAsQLabelDoes_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("wrap");
