@@ -226,6 +226,7 @@ private slots:
         const int margin = 6;
         QImage painted(size, QImage::Format_ARGB32_Premultiplied);
         painted.fill(QColor(0x0B, 0x10, 0x20));
+        const QImage background = painted;
         QImage copied = painted;
         {
             QPainter p(&painted);
@@ -238,7 +239,7 @@ private slots:
         }
         const int worst = worstChannelDifference(painted, copied);
         QVERIFY2(worst <= 3, qPrintable(QString::number(worst)));
-        QVERIFY(painted != QImage(size, QImage::Format_ARGB32_Premultiplied)); // the panel is there at all
+        QVERIFY(painted != background); // the panel is there at all
         QCOMPARE(blurcache::panel(size, margin, panel).cacheKey(), first.cacheKey());
         // Another size, margin or look is painted anew.
         PanelStyle tinted = hudPanel(buildHudTheme(Brightness::Dark), 0.6, 16, QColor(Qt::cyan));
