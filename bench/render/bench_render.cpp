@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
          frameOf<DeepReportScreen>()},
     };
 
-    std::printf("%-14s %8s %10s %10s %10s %10s\n", "page", "bytes", "build ms", "paint ms", "total ms", "cpu ms");
+    std::printf("%-14s %8s %10s %10s %10s %10s %10s\n", "page", "bytes", "build ms", "paint ms", "total ms", "cpu ms",
+                "free ms");
     ScriptedServer server;
     const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     for (const Page& page : pages) {
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_render: %s never showed its reading\n", page.name);
             return 1;
         }
-        std::vector<double> build, paint, total, cpu;
+        std::vector<double> build, paint, total, cpu, freed;
         for (int i = 0; i <= runs; ++i) {
             // Updates wait until the build is done, so the page is painted once, as on screen.
             screen->setUpdatesEnabled(false);
@@ -119,11 +120,18 @@ int main(int argc, char** argv) {
             screen->repaint(); // one full paint of what the user would see
             const double all = double(clock.nsecsElapsed()) / 1e6;
             const double cpuAll = threadCpuMs() - cpuStart;
+            // The body just replaced goes on the next turn of the event loop, after this
+            // frame, as in the app. Left in place, every run would add a hidden page to
+            // the tree the next run lays out and paints.
+            clock.restart();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const double freeing = double(clock.nsecsElapsed()) / 1e6;
             if (i == 0) continue; // warm-up: fonts and caches on first use
             build.push_back(built);
             paint.push_back(all - built);
             total.push_back(all);
             cpu.push_back(cpuAll);
+            freed.push_back(freeing);
         }
         // With ASTRO_BENCH_SHOTS=DIR, each page is saved to compare before and after a change.
         if (const QString shots = qEnvironmentVariable("ASTRO_BENCH_SHOTS"); !shots.isEmpty()) {
@@ -133,10 +141,11 @@ int main(int argc, char** argv) {
             for (CardsPage* cards : screen->findChildren<CardsPage*>())
                 if (cards->isVisible()) cards->column()->grab().save(file + QStringLiteral("_page.png"));
         }
-        std::printf("%-14s %8lld %10.2f %10.2f %10.2f %10.2f\n", page.name, static_cast<long long>(body.size()),
-                    median(build), median(paint), median(total), median(cpu));
+        std::printf("%-14s %8lld %10.2f %10.2f %10.2f %10.2f %10.2f\n", page.name, static_cast<long long>(body.size()),
+                    median(build), median(paint), median(total), median(cpu), median(freed));
     }
-    std::printf("medians of %d runs; goal: each total under 16 ms (one frame); cpu: the main thread's share\n",
+    std::printf("medians of %d runs; goal: each total under 16 ms (one frame); cpu: the main thread's share;\n"
+                "free: dropping the replaced body, on the turn after the frame\n",
                 runs);
     return 0;
 }
