@@ -60,6 +60,16 @@ private slots:
                                         << "1990-02-30";
         QTest::newRow("empty") << ""
                                << "";
+        QTest::newRow("padded, with a space before the time") << "  2001-12-31 23:59 "
+                                                              << "31-12-2001";
+        QTest::newRow("something else after the day") << "1990-05-07x"
+                                                       << "1990-05-07x";
+        QTest::newRow("short year") << "990-05-07"
+                                    << "990-05-07";
+        QTest::newRow("a line after the time") << "1990-05-07T10:00\nmore"
+                                               << "1990-05-07T10:00\nmore";
+        QTest::newRow("not digits") << "19a0-05-07"
+                                    << "19a0-05-07";
     }
     void formatsOfDates() {
         QFETCH(QString, in);

@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -27,12 +26,22 @@ QString twoDigits(int number) {
 }
 
 QString fmtDob(const QString& text) {
-    static const QRegularExpression iso(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ].*)?$)"));
-    const auto match = iso.match(text.trimmed());
-    if (!match.hasMatch()) return text;
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    if (!date.isValid()) return text;
-    return match.captured(3) + QLatin1Char('-') + match.captured(2) + QLatin1Char('-') + match.captured(1);
+    // yyyy-MM-dd, alone or before a time after 'T' or a space. Read by hand: this runs
+    // while the first window is built, and a pattern would load and compile its engine.
+    const QString s = text.trimmed();
+    const auto digits = [&s](qsizetype from, qsizetype count) {
+        for (qsizetype i = from; i < from + count; ++i)
+            if (s[i] < QLatin1Char('0') || s[i] > QLatin1Char('9')) return false;
+        return true;
+    };
+    if (s.size() < 10 || !digits(0, 4) || s[4] != QLatin1Char('-') || !digits(5, 2) || s[7] != QLatin1Char('-') ||
+        !digits(8, 2))
+        return text;
+    if (s.size() > 10 && ((s[10] != QLatin1Char('T') && s[10] != QLatin1Char(' ')) || s.indexOf(QLatin1Char('\n')) >= 0))
+        return text;
+    const QStringView year = QStringView(s).left(4), month = QStringView(s).mid(5, 2), day = QStringView(s).mid(8, 2);
+    if (!QDate(year.toInt(), month.toInt(), day.toInt()).isValid()) return text;
+    return QStringLiteral("%1-%2-%3").arg(day, month, year);
 }
 
 QTime timeOfDay(const QString& text) {
