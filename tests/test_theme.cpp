@@ -145,6 +145,45 @@ private slots:
         QCOMPARE(bg.renderCount(), 3);
     }
 
+    void backgroundCopiesItselfOnlyForRepeatedLargeRepaints() {
+        const HudColors c = buildHudTheme(Brightness::Dark).colors;
+        const HudBackgroundInputs in{c.primary, c.secondary, c.background, true};
+        QImage expected(400, 300, QImage::Format_RGB32);
+        QPainter p(&expected);
+        paintHudBackground(p, expected.size(), in);
+        p.end();
+        auto sameAsExpected = [&](const QImage& image, QRect area) {
+            const QImage shown = image.convertToFormat(QImage::Format_RGB32);
+            return shown.copy(area) == expected.copy(area);
+        };
+
+        HudBackground bg;
+        bg.setInputs(in);
+        bg.resize(400, 300);
+        // A small repaint and the first large one are painted straight.
+        QImage part(400, 300, QImage::Format_RGB32);
+        part.fill(Qt::black);
+        const QRect corner(30, 40, 90, 60);
+        bg.render(&part, corner.topLeft(), QRegion(corner));
+        QVERIFY(sameAsExpected(part, corner));
+        QVERIFY(!bg.hasFullCopy());
+        QVERIFY(sameAsExpected(bg.grab().toImage(), expected.rect()));
+        QVERIFY(!bg.hasFullCopy());
+        // The next large repaint makes the copy, and what it shows does not change.
+        QVERIFY(sameAsExpected(bg.grab().toImage(), expected.rect()));
+        QVERIFY(bg.hasFullCopy());
+        QVERIFY(sameAsExpected(bg.grab().toImage(), expected.rect()));
+        QCOMPARE(bg.renderCount(), 1);
+
+        // Hidden under another page, it gives the copy up.
+        bg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bg));
+        QVERIFY(bg.hasFullCopy());
+        bg.hide();
+        QVERIFY(!bg.hasFullCopy());
+        QCOMPARE(bg.renderCount(), 1);
+    }
+
     void shadowsComeFromTheCache() {
         blurcache::clear();
         QImage image(600, 400, QImage::Format_ARGB32_Premultiplied);

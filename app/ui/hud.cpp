@@ -404,10 +404,9 @@ HudGrid hudGrid(QSize size) {
     return grid;
 }
 
-void paintHudBackground(QPainter& painter, QSize size, const HudBackgroundInputs& in) {
+QImage hudBackgroundGlow(QSize size, const HudBackgroundInputs& in) {
     const double w = size.width();
     const double h = size.height();
-    painter.save();
     // The gradient and the glows change slowly across the page: they are painted at a
     // quarter of the size and stretched, which costs a sixteenth of the gradient work.
     // The grid lines stay sharp at full size.
@@ -435,8 +434,20 @@ void paintHudBackground(QPainter& painter, QSize size, const HudBackgroundInputs
         glow(QPointF(0.08 * w, 0.02 * h), grid.glowRadius, in.primary, in.dark ? 0.16 : 0.07);
         glow(QPointF(0.95 * w, 0.92 * h), 0.9 * grid.glowRadius, in.secondary, in.dark ? 0.12 : 0.05);
     }
+    return smooth;
+}
+
+void paintHudBackground(QPainter& painter, QSize size, const HudBackgroundInputs& in) {
+    paintHudBackground(painter, size, in, hudBackgroundGlow(size, in));
+}
+
+void paintHudBackground(QPainter& painter, QSize size, const HudBackgroundInputs& in, const QImage& glow) {
+    const double w = size.width();
+    const double h = size.height();
+    const HudGrid grid = hudGrid(size);
+    painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRectF(0, 0, w, h), smooth);
+    painter.drawImage(QRectF(0, 0, w, h), glow);
 
     // One-pixel rectangles: the same pixels as aliased lines, without the stroker.
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -479,19 +490,41 @@ void HudBackground::paintEvent(QPaintEvent* event) {
     const HudColors& c = currentHudTheme().colors;
     const HudBackgroundInputs in =
         custom.value_or(HudBackgroundInputs{c.primary, c.secondary, c.background, currentHudTheme().dark()});
-    const qreal dpr = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    if (cache.isNull() || cache.size() != pixels || !(in == cachedInputs)) {
-        cache = QPixmap(pixels);
-        cache.setDevicePixelRatio(dpr);
-        QPainter p(&cache);
-        paintHudBackground(p, size(), in);
-        cachedInputs = in;
+    if (glow.isNull() || glowSize != size() || !(in == glowInputs)) {
+        glow = hudBackgroundGlow(size(), in);
+        glowSize = size();
+        glowInputs = in;
+        copy = QPixmap();
+        largePaints = 0;
         ++renders;
     }
-    QPainter painter(this);
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    if (!copy.isNull() && copy.size() != pixels) copy = QPixmap();
+    // The first paint at a size covers the page once, and small repaints cost little:
+    // both are painted straight. A copy pays for itself only when large repaints repeat.
     const QRect r = event->rect();
-    painter.drawPixmap(r, cache, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
+    const bool large = 4 * qint64(r.width()) * r.height() >= qint64(width()) * height();
+    if (copy.isNull() && large && ++largePaints > 1) {
+        copy = QPixmap(pixels);
+        copy.setDevicePixelRatio(dpr);
+        QPainter p(&copy);
+        paintHudBackground(p, size(), in, glow);
+    }
+    QPainter painter(this);
+    if (!copy.isNull()) {
+        painter.drawPixmap(r, copy, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
+        return;
+    }
+    painter.setClipRegion(event->region());
+    paintHudBackground(painter, size(), in, glow);
+}
+
+void HudBackground::hideEvent(QHideEvent* event) {
+    // A page under another keeps no full-size copy; it is made again if needed.
+    copy = QPixmap();
+    largePaints = 0;
+    QWidget::hideEvent(event);
 }
 
 HudPanel::HudPanel(const PanelStyle& style, QWidget* parent) : QFrame(parent) {

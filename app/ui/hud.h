@@ -103,11 +103,17 @@ struct HudGrid {
 };
 HudGrid hudGrid(QSize size);
 
+// The page's slowly changing layer, the gradient and the two glows, at a quarter of
+// its size; paintHudBackground stretches it.
+QImage hudBackgroundGlow(QSize size, const HudBackgroundInputs& inputs);
 // Paints the page: gradient, two glows, the 36-pixel grid.
 void paintHudBackground(QPainter& painter, QSize size, const HudBackgroundInputs& inputs);
+void paintHudBackground(QPainter& painter, QSize size, const HudBackgroundInputs& inputs, const QImage& glow);
 
-// A page background behind one child (which fills it). The painting is cached and
-// redone only when the size or one of the four inputs changes.
+// A page background behind one child (which fills it). The glow layer is worked out
+// again only when the size or one of the four inputs changes. A full-size copy, for
+// repaints of large areas such as scrolling, is made once those repeat and dropped
+// while the page is hidden.
 class HudBackground : public QWidget {
     Q_OBJECT
 public:
@@ -118,15 +124,20 @@ public:
     // Inputs other than the current look's (tests, previews).
     void setInputs(const HudBackgroundInputs& inputs);
     int renderCount() const { return renders; }
+    bool hasFullCopy() const { return !copy.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* content = nullptr;
     std::optional<HudBackgroundInputs> custom;
-    HudBackgroundInputs cachedInputs;
-    QPixmap cache;
+    HudBackgroundInputs glowInputs;
+    QSize glowSize;
+    QImage glow;
+    QPixmap copy;
+    int largePaints = 0; // since the glow was last worked out
     int renders = 0;
 };
 
