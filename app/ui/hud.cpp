@@ -516,8 +516,7 @@ void HudBackground::paintEvent(QPaintEvent* event) {
         painter.drawPixmap(r, copy, QRectF(QPointF(r.topLeft()) * dpr, QSizeF(r.size()) * dpr).toRect());
         return;
     }
-    painter.setClipRegion(event->region());
-    paintHudBackground(painter, size(), in, glow);
+    paintHudBackground(painter, size(), in, glow); // the paint region clips it
 }
 
 void HudBackground::hideEvent(QHideEvent* event) {
