@@ -18,29 +18,6 @@ cleanup() {
   rm -rf "$home"
 }
 trap cleanup EXIT
-export XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
-
-measure() { # prints "milliseconds kilobytes" for each run
-  local rc=0
-  timeout 30 "$@" >/dev/null 2>&1 || rc=$? # warm-up, and a guard against a run that never ends
-  ((rc != 124)) || { echo "bench: $1 did not finish within 30 s" >&2; exit 1; }
-  local start end kb
-  for _ in $(seq "$runs"); do
-    # Wall time from the shell's microsecond clock with nothing wrapped around the
-    # program: /usr/bin/time counts in hundredths, and it and timeout each add a few
-    # milliseconds of their own. Peak RSS comes from a run of its own.
-    start=${EPOCHREALTIME/[.,]/}
-    "$@" >/dev/null 2>&1 || true
-    end=${EPOCHREALTIME/[.,]/}
-    kb=$(/usr/bin/time -f "%M" timeout 30 "$@" 2>&1 >/dev/null | tail -n 1)
-    echo "$(((end - start) / 100)) $kb" | awk '{ printf "%.1f %s\n", $1 / 10, $2 }'
-  done
-}
-
-median() { sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; print m}'; }
-
-app=$(measure "$build/app/astro" --exit-after-first-frame --base http://127.0.0.1:9)
-bare=$(measure "$build/bench/startup/bench_minimal_window")
 
 # The local service, for the first useful frame; its first reply also leaves the
 # stored copy that the offline run shows.
@@ -53,19 +30,54 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [[ -n "$port" ]] || { echo "bench: astro-service did not start" >&2; exit 1; }
-live=$(measure "$build/app/astro" --exit-after-first-reading --base "http://127.0.0.1:$port")
-copy=$(measure "$build/app/astro" --exit-after-first-reading --base http://127.0.0.1:9)
 
-col() { cut -d' ' -f"$1" | median; }
-app_t=$(col 1 <<<"$app"); app_m=$(col 2 <<<"$app")
-bare_t=$(col 1 <<<"$bare"); bare_m=$(col 2 <<<"$bare")
-live_t=$(col 1 <<<"$live"); live_m=$(col 2 <<<"$live")
-copy_t=$(col 1 <<<"$copy"); copy_m=$(col 2 <<<"$copy")
+names=(app bare live copy)
+cmd_app=("$build/app/astro" --exit-after-first-frame --base http://127.0.0.1:9)
+cmd_bare=("$build/bench/startup/bench_minimal_window")
+cmd_live=("$build/app/astro" --exit-after-first-reading --base "http://127.0.0.1:$port")
+cmd_copy=("$build/app/astro" --exit-after-first-reading --base http://127.0.0.1:9)
+# The first-frame runs keep a store of their own, which no reply ever reaches.
+declare -A dir=([app]="$home/empty" [bare]="$home/user" [live]="$home/user" [copy]="$home/user")
+
+run() { # NAME [WRAPPER...]: runs that program once, with its output dropped
+  local -n cmd="cmd_$1"
+  local d=${dir[$1]}
+  shift
+  XDG_DATA_HOME="$d/data" XDG_CONFIG_HOME="$d/config" "$@" "${cmd[@]}"
+}
+
+for name in "${names[@]}"; do # warm-up, and a guard against a run that never ends
+  rc=0
+  run "$name" timeout 30 >/dev/null 2>&1 || rc=$?
+  ((rc != 124)) || { echo "bench: $name did not finish within 30 s" >&2; exit 1; }
+done
+
+# Rounds run every program once in turn, so a change in the machine's load falls
+# on all of them alike. Wall time comes from the shell's microsecond clock with
+# nothing wrapped around the program (/usr/bin/time counts in hundredths, and it
+# and timeout each add a few milliseconds); peak RSS from a run of its own.
+declare -A ms kb
+for _ in $(seq "$runs"); do
+  for name in "${names[@]}"; do
+    start=${EPOCHREALTIME/[.,]/}
+    run "$name" >/dev/null 2>&1 || true
+    end=${EPOCHREALTIME/[.,]/}
+    ms[$name]+="$(((end - start) / 100)) "
+    kb[$name]+="$(run "$name" /usr/bin/time -f "%M" timeout 30 2>&1 >/dev/null | tail -n 1) "
+  done
+done
+
+median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; print m}'; }
+declare -A t m
+for name in "${names[@]}"; do
+  t[$name]=$(median <<<"${ms[$name]}" | awk '{ printf "%.1f", $1 / 10 }')
+  m[$name]=$(median <<<"${kb[$name]}")
+done
 printf '%-34s %10s %12s\n' "" "time (ms)" "peak RSS (KB)"
-printf '%-34s %10s %12s\n' "astro, first frame" "$app_t" "$app_m"
-printf '%-34s %10s %12s\n' "astro, Panchang from stored copy" "$copy_t" "$copy_m"
-printf '%-34s %10s %12s\n' "astro, Panchang from local service" "$live_t" "$live_m"
-printf '%-34s %10s %12s\n' "bare Qt window" "$bare_t" "$bare_m"
-awk -v a="$app_t" -v b="$bare_t" -v am="$app_m" -v bm="$bare_m" -v c="$copy_t" -v l="$live_t" \
+printf '%-34s %10s %12s\n' "astro, first frame" "${t[app]}" "${m[app]}"
+printf '%-34s %10s %12s\n' "astro, Panchang from stored copy" "${t[copy]}" "${m[copy]}"
+printf '%-34s %10s %12s\n' "astro, Panchang from local service" "${t[live]}" "${m[live]}"
+printf '%-34s %10s %12s\n' "bare Qt window" "${t[bare]}" "${m[bare]}"
+awk -v a="${t[app]}" -v b="${t[bare]}" -v am="${m[app]}" -v bm="${m[bare]}" -v c="${t[copy]}" -v l="${t[live]}" \
   'BEGIN { printf "ratios: first frame %.2f (goal <= 1.2), memory %.2f (goal <= 1.5)\n", (b>0?a/b:0), (bm>0?am/bm:0);
            printf "        first reading from the copy %.2f (goal <= 1.5), from the service %.2f\n", (b>0?c/b:0), (b>0?l/b:0) }'
