@@ -253,7 +253,7 @@ constexpr int kRowSpacing = 8;
 
 TimedRow::TimedRow(const QString& label, const QString& range, bool current, std::optional<QColor> color,
                    QWidget* parent)
-    : QFrame(parent), now(current), name(label), span(range), nameColor(color.value_or(colors().onSurface)),
+    : QWidget(parent), now(current), name(label), span(range), nameColor(color.value_or(colors().onSurface)),
       nameFont(hudFont(14, 700)), spanFont(textFont(TextStyle::BodyMedium)),
       nameSize(oneLineSize(nameFont, name)), spanSize(oneLineSize(spanFont, span)) {
     if (current) nowTag = new Tag(t("Now"), QColor(palette::gold), this);
@@ -285,11 +285,11 @@ TimedRow::Geometry TimedRow::geometryFor(QRect box) const {
 }
 
 void TimedRow::resizeEvent(QResizeEvent* event) {
-    QFrame::resizeEvent(event);
+    QWidget::resizeEvent(event);
     if (nowTag) nowTag->setGeometry(geometryFor(rect()).tag);
 }
 
-void TimedRow::paintEvent(QPaintEvent* event) {
+void TimedRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (now) paintRunningFrame(p, rect());
     const Geometry g = geometryFor(rect());
@@ -299,8 +299,6 @@ void TimedRow::paintEvent(QPaintEvent* event) {
     p.setFont(spanFont);
     p.setPen(colors().onSurface);
     p.drawText(g.span, Qt::AlignRight | Qt::AlignVCenter | Qt::TextExpandTabs, span);
-    p.end();
-    QFrame::paintEvent(event);
 }
 
 // ---- CalendarCell

@@ -93,7 +93,7 @@ private:
 
 // A Choghadiya, hora or lagna row: label, range, "Now" and a gold frame when current.
 // Painted rather than built from labels: a day shows some fifty of these rows.
-class TimedRow : public QFrame {
+class TimedRow : public QWidget {
     Q_OBJECT
 public:
     TimedRow(const QString& label, const QString& range, bool current, std::optional<QColor> color,
