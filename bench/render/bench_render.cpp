@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
             const double all = double(clock.nsecsElapsed()) / 1e6;
             const double cpuAll = threadCpuMs() - cpuStart;
             // The body just replaced goes on the next turn of the event loop, after this
-            // frame, as in the app. Left in place, every run would add a hidden page to
-            // the tree the next run lays out and paints.
+            // frame, as in the app. Left in place, hidden copies would pile up in the
+            // page and slow every later run.
             clock.restart();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             const double freeing = double(clock.nsecsElapsed()) / 1e6;
