@@ -39,7 +39,7 @@ cmd_copy=("$build/app/astro" --exit-after-first-reading --base http://127.0.0.1:
 # The first-frame runs keep a store of their own, which no reply ever reaches.
 declare -A dir=([app]="$home/empty" [bare]="$home/user" [live]="$home/user" [copy]="$home/user")
 
-run() { # NAME [WRAPPER...]: runs that program once, with its output dropped
+run() { # NAME [WRAPPER...]: runs that program once in its own home, through WRAPPER if given
   local -n cmd="cmd_$1"
   local d=${dir[$1]}
   shift
